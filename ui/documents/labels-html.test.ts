@@ -1,0 +1,103 @@
+import { describe, expect, it } from 'vitest';
+import type { LabelSpec } from '../database/label-spec';
+import type { LabelAthlete, PrintRace } from './document-rows';
+import { buildLabelsHtml } from './labels-html';
+
+const SPEC: LabelSpec = {
+  label_width_mm: 96,
+  label_height_mm: 50,
+  label_cols: 2,
+  label_rows: 5,
+  label_margin_top_mm: 15,
+  label_margin_bottom_mm: 14.5,
+  label_margin_left_mm: 10,
+  label_margin_right_mm: 9,
+  label_gap_h_mm: 5,
+  label_gap_v_mm: 4,
+};
+const races: PrintRace[] = [
+  { name: 'Girls', distance_km: 2.5, gender_filter: 'F', age_filter: 'U13', start_time: '09:00', sequence_order: 1, entry_count: 0 },
+];
+const athlete = (bib: number | null, teamId: number | null, fields: Partial<LabelAthlete> = {}): LabelAthlete => ({
+  team_id: teamId,
+  first_name: 'Anna',
+  last_name: 'Smith',
+  dob: '2012-04-03',
+  gender: 'F',
+  age_category: 'U13',
+  bib_number: bib,
+  team_name: teamId ? `Team ${teamId}` : null,
+  team_code: teamId ? `T${teamId}` : null,
+  ...fields,
+});
+
+const labelPages = (html: string): string[] => html.split('<div class="label-page">').slice(1);
+
+describe('buildLabelsHtml', () => {
+  it('writes one label per athlete with its parts in order', () => {
+    const html = buildLabelsHtml({ name: 'Winter League' }, [athlete(42, 1)], 'alpha', races, SPEC);
+    expect(html.startsWith('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Labels — Winter League</title><style>')).toBe(true);
+    expect(html).toContain(
+      '<div class="label-page"><div class="label"><div class="label-top"><span class="team-code">T1</span>' +
+        '<span class="team-name">Team 1</span></div><div class="athlete-name">Smith, Anna</div>' +
+        '<div class="label-mid"><div class="label-left"><div class="bib-label">Team&nbsp;&nbsp; Athlete</div>' +
+        '<div class="bib-num">000042</div><div class="cat-dist">Girls · U13 · 2.5km</div><div class="dob">2012/04/03</div></div>' +
+        '<div class="barcode-wrap"><svg class="barcode-svg" data-bib="000042"></svg></div></div></div></div>',
+    );
+  });
+
+  it('leaves the team line empty for an athlete without a team', () => {
+    const html = buildLabelsHtml({ name: 'M' }, [athlete(null, null, { dob: null, gender: null, age_category: null })], 'alpha', races, SPEC);
+    expect(html).toContain('<span class="team-code"></span><span class="team-name"></span>');
+    expect(html).toContain('<div class="bib-num">000000</div><div class="cat-dist"></div><div class="dob"></div>');
+  });
+
+  it('pads each team to a fresh page by team, and never alphabetically', () => {
+    const selection = [...[1, 2, 3].map((b) => athlete(b, 1)), ...[4, 5].map((b) => athlete(b, 2))];
+    const small = { ...SPEC, label_cols: 2, label_rows: 2 };
+    const byTeam = labelPages(buildLabelsHtml({ name: 'M' }, selection, 'team', races, small));
+    expect(byTeam.map((page) => [page.split('class="label"').length - 1, page.split('class="label label-empty"').length - 1])).toEqual([
+      [3, 1],
+      [2, 0],
+    ]);
+    const alpha = labelPages(buildLabelsHtml({ name: 'M' }, selection, 'alpha', races, small));
+    expect(alpha.map((page) => page.split('class="label"').length - 1)).toEqual([4, 1]);
+    expect(alpha.join('')).not.toContain('label-empty');
+  });
+
+  it('lays the page out from the specification', () => {
+    const html = buildLabelsHtml({ name: 'M' }, [], 'team', races, SPEC);
+    expect(html).toContain('@page{size:A4 portrait;margin:0}*{box-sizing:border-box;margin:0;padding:0}');
+    expect(html).toContain(
+      '.label-page{width:210mm;height:297mm;padding:15mm 9mm 14.5mm 10mm;display:grid;' +
+        'grid-template-columns:repeat(2,96mm);grid-template-rows:repeat(5,50mm);column-gap:5mm;row-gap:4mm;',
+    );
+    expect(html).toContain('.label{width:96mm;height:50mm;border:0.5pt solid #bbb;padding:2mm 2.5mm;overflow:hidden;');
+    expect(html).toContain('.barcode-svg{width:100%;height:28mm}');
+  });
+
+  it('keeps stored text out of the style sheet and escapes every database text', () => {
+    const hostile = '<i>"x"&y</i>';
+    const spec = { ...SPEC, label_width_mm: '96mm}body{display:none' as unknown as number };
+    const html = buildLabelsHtml(
+      { name: hostile },
+      [athlete(1, 1, { first_name: hostile, last_name: hostile, team_name: hostile, team_code: hostile, dob: hostile, age_category: hostile })],
+      'team',
+      races,
+      spec,
+    );
+    expect(html).not.toContain('body{display:none');
+    expect(html).not.toContain('<i>');
+    expect(html).toContain('<title>Labels — &lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</title>');
+    expect(html).toContain('<span class="team-code">&lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</span>');
+  });
+
+  it('carries its renderer inline and prints itself 600 ms after drawing', () => {
+    const html = buildLabelsHtml({ name: 'M' }, [athlete(1, 1)], 'team', races, SPEC);
+    expect(html).not.toMatch(/<script[^>]*\ssrc=/);
+    expect(html.match(/<\/script>/g)).toHaveLength(2);
+    expect(html).toContain('JsBarcode v3.12.3');
+    expect(html).toMatch(/format: 'CODE128', width: 2, height: 80, margin: 0, displayValue: false/);
+    expect(html).toContain('setTimeout(function () { window.print(); }, 600);');
+  });
+});

@@ -1,0 +1,74 @@
+import type { LabelSpec } from '../database/label-spec';
+import type { LabelAthlete, PrintMeeting, PrintRace } from './document-rows';
+import { mm } from './css-length';
+import { escapeHtml } from './escape-html';
+import { htmlPage } from './html-page';
+import { labelBarcodeScript } from './label-barcode-script';
+import { paginateLabels, type LabelPage, type LabelSortOrder } from './label-pages';
+import { bibText, categoryLine, dobText } from './label-text';
+
+function labelStyle(spec: LabelSpec): string {
+  const padding = [spec.label_margin_top_mm, spec.label_margin_right_mm, spec.label_margin_bottom_mm, spec.label_margin_left_mm]
+    .map(mm)
+    .join(' ');
+  return (
+    '@page{size:A4 portrait;margin:0}' +
+    '*{box-sizing:border-box;margin:0;padding:0}' +
+    'body{font-family:Arial,sans-serif;background:#fff}' +
+    `.label-page{width:210mm;height:297mm;padding:${padding};display:grid;` +
+    `grid-template-columns:repeat(${Number(spec.label_cols)},${mm(spec.label_width_mm)});` +
+    `grid-template-rows:repeat(${Number(spec.label_rows)},${mm(spec.label_height_mm)});` +
+    `column-gap:${mm(spec.label_gap_h_mm)};row-gap:${mm(spec.label_gap_v_mm)};page-break-after:always;break-after:page}` +
+    `.label{width:${mm(spec.label_width_mm)};height:${mm(spec.label_height_mm)};border:0.5pt solid #bbb;` +
+    'padding:2mm 2.5mm;overflow:hidden;display:flex;flex-direction:column}' +
+    '.label-empty{border:none}' +
+    '.label-top{display:flex;align-items:baseline;gap:4pt;margin-bottom:1pt}' +
+    '.team-code{font-size:14pt;font-weight:bold;line-height:1}' +
+    '.team-name{font-size:8pt;color:#333}' +
+    '.athlete-name{font-size:11pt;font-weight:bold;margin-bottom:2pt;line-height:1.1}' +
+    '.label-mid{display:flex;flex:1;gap:2mm}' +
+    '.label-left{flex:0 0 auto;display:flex;flex-direction:column}' +
+    '.bib-label{font-size:6.5pt;color:#666;letter-spacing:0.5pt}' +
+    '.bib-num{font-size:22pt;font-weight:bold;line-height:1;letter-spacing:-0.5pt}' +
+    '.cat-dist{font-size:7pt;color:#444;margin-top:1pt}' +
+    '.dob{font-size:7pt;color:#444}' +
+    '.barcode-wrap{flex:1;display:flex;align-items:center;justify-content:flex-end}' +
+    '.barcode-svg{width:100%;height:28mm}'
+  );
+}
+
+function label(athlete: LabelAthlete, races: readonly PrintRace[]): string {
+  const bib = escapeHtml(bibText(athlete.bib_number));
+  return (
+    '<div class="label">' +
+    `<div class="label-top"><span class="team-code">${escapeHtml(athlete.team_code)}</span>` +
+    `<span class="team-name">${escapeHtml(athlete.team_name)}</span></div>` +
+    `<div class="athlete-name">${escapeHtml(athlete.last_name)}, ${escapeHtml(athlete.first_name)}</div>` +
+    '<div class="label-mid"><div class="label-left">' +
+    '<div class="bib-label">Team&nbsp;&nbsp; Athlete</div>' +
+    `<div class="bib-num">${bib}</div>` +
+    `<div class="cat-dist">${escapeHtml(categoryLine(athlete, races))}</div>` +
+    `<div class="dob">${escapeHtml(dobText(athlete.dob))}</div></div>` +
+    `<div class="barcode-wrap"><svg class="barcode-svg" data-bib="${bib}"></svg></div>` +
+    '</div></div>'
+  );
+}
+
+const page = (cells: LabelPage<LabelAthlete>, races: readonly PrintRace[]): string =>
+  `<div class="label-page">${cells.map((cell) => (cell ? label(cell, races) : '<div class="label label-empty"></div>')).join('')}</div>`;
+
+/** An A4 sheet of bib labels with CODE128 barcodes; the document prints itself once drawn. */
+export function buildLabelsHtml(
+  meeting: Pick<PrintMeeting, 'name'>,
+  athletes: readonly LabelAthlete[],
+  sortOrder: LabelSortOrder,
+  racesInPrintOrder: readonly PrintRace[],
+  spec: LabelSpec,
+): string {
+  const pages = paginateLabels(athletes, sortOrder, spec.label_cols * spec.label_rows, (athlete) => athlete.team_id);
+  return htmlPage(
+    `Labels — ${meeting.name}`,
+    labelStyle(spec),
+    pages.map((cells) => page(cells, racesInPrintOrder)).join('') + labelBarcodeScript(),
+  );
+}

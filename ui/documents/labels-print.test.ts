@@ -1,0 +1,158 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Page } from '@playwright/test';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildCollectingSheetsHtml } from './collecting-sheets-html';
+import { DEFAULT_LABEL_SPEC } from '../database/label-spec';
+import type { LabelAthlete, PrintRace } from './document-rows';
+import { launchChromium } from './chromium-for-tests';
+import { buildLabelsHtml } from './labels-html';
+
+const SPEC = DEFAULT_LABEL_SPEC;
+
+const races: PrintRace[] = [
+  { name: 'Girls U13', distance_km: 3, gender_filter: 'F', age_filter: 'U13', start_time: '09:00', sequence_order: 1, entry_count: 30 },
+  { name: 'Open', distance_km: 5, gender_filter: null, age_filter: null, start_time: '10:00', sequence_order: 2, entry_count: 0 },
+];
+
+// Two teams (3 and 4 athletes) and one athlete without a team: three pages by team.
+const athletes: LabelAthlete[] = [
+  ...[7, 42, 135].map((bib, i) => athlete(bib, 1, 'ALP', 'Alpha <&> "Club"', `Alpha${i}`)),
+  ...[1000, 2001, 99999, 123456].map((bib, i) => athlete(bib, 2, 'BET', 'Beta', `Beta${i}`)),
+  athlete(5, null, null, null, 'Solo'),
+];
+
+function athlete(bib: number, teamId: number | null, code: string | null, name: string | null, last: string): LabelAthlete {
+  return {
+    team_id: teamId,
+    first_name: 'Zoë',
+    last_name: last,
+    dob: '2012-04-03',
+    gender: 'F',
+    age_category: 'U13',
+    bib_number: bib,
+    team_name: name,
+    team_code: code,
+  };
+}
+
+let browser: Browser;
+let work: string;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  work = mkdtempSync(join(tmpdir(), 'vexo-labels-'));
+}, 30_000);
+
+afterAll(async () => {
+  await browser?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+/** Loads a document with every network request refused; answers the refused URLs. */
+async function open(html: string): Promise<{ page: Page; requests: string[] }> {
+  const page = await browser.newPage();
+  const requests: string[] = [];
+  await page.route('**/*', (route) => {
+    requests.push(route.request().url());
+    return route.abort();
+  });
+  await page.setContent(html, { waitUntil: 'load' });
+  return { page, requests };
+}
+
+// A4 is 595.28 × 841.89 pt; Chromium rounds the page box to its own device pixels.
+const isA4 = ([width, height]: number[]): boolean => Math.abs(width - 595.28) < 1 && Math.abs(height - 841.89) < 1;
+
+function pdfPages(pdf: string): { count: number; allA4: boolean } {
+  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });
+  const sizes = [...info.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/gm)].map((m) => [Number(m[1]), Number(m[2])]);
+  const count = Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]);
+  return { count, allA4: sizes.length === count && sizes.every(isA4) };
+}
+
+describe('label document printed by Chromium', () => {
+  it('draws a barcode per label that a real decoder reads back as its six-digit bib', async () => {
+    const { page, requests } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'team', races, SPEC));
+    await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
+    const drawn = await page.$$eval('svg.barcode-svg', (svgs) => svgs.map((svg) => [svg.getAttribute('data-bib'), svg.querySelectorAll('rect').length, svg.querySelector('text')]));
+    expect(drawn.map(([bib]) => bib)).toEqual(['000007', '000042', '000135', '001000', '002001', '099999', '123456', '000005']);
+    expect(drawn.every(([, bars, text]) => (bars as number) > 10 && text === null)).toBe(true);
+
+    const pdf = join(work, 'labels.pdf');
+    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    await page.close();
+    expect(requests).toEqual([]);
+
+    expect(pdfPages(pdf)).toEqual({ count: 3, allA4: true });
+
+    execFileSync('pdftoppm', ['-r', '200', '-png', pdf, join(work, 'labels')]);
+    const pngs = readdirSync(work).filter((f) => f.startsWith('labels') && f.endsWith('.png')).sort();
+    expect(pngs).toHaveLength(3);
+    const perPage = pngs.map((png) =>
+      execFileSync('zbarimg', ['--quiet', '--raw', '--nodbus', '-Sdisable', '-Scode128.enable', join(work, png)], { encoding: 'utf8' })
+        .trim()
+        .split('\n')
+        .sort(),
+    );
+    expect(perPage).toEqual([
+      ['000007', '000042', '000135'],
+      ['001000', '002001', '099999', '123456'],
+      ['000005'],
+    ]);
+  }, 60_000);
+});
+
+describe('label document printing itself', () => {
+  it('calls print on its own window 600 ms after its barcodes are drawn', async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+      const w = window as unknown as Record<string, unknown>;
+      window.addEventListener('load', () => (w.loadedAt = performance.now()));
+      window.print = () => {
+        w.printedAt = performance.now();
+        w.barsAtPrint = document.querySelectorAll('svg.barcode-svg rect').length;
+      };
+    });
+    const url = 'http://labels.invalid/labels.html';
+    await page.route('**/*', (route) =>
+      route.request().url() === url ? route.fulfill({ contentType: 'text/html', body: buildLabelsHtml({ name: 'M' }, athletes.slice(0, 2), 'alpha', races, SPEC) }) : route.abort(),
+    );
+    await page.goto(url);
+    await page.waitForFunction(() => 'printedAt' in window, undefined, { timeout: 10_000 });
+    const { loadedAt, printedAt, barsAtPrint } = await page.evaluate(() => {
+      const w = window as unknown as Record<string, number>;
+      return { loadedAt: w.loadedAt, printedAt: w.printedAt, barsAtPrint: w.barsAtPrint };
+    });
+    await page.close();
+    expect(barsAtPrint).toBeGreaterThan(20);
+    expect(printedAt - loadedAt).toBeGreaterThanOrEqual(595);
+  }, 30_000);
+});
+
+describe('collecting sheets printed by Chromium', () => {
+  it('prints every page of every copy on A4, fetching nothing', async () => {
+    // 0 entries: 20 positions on 3 pages; 30 entries: 33 positions on 5 pages; two copies of the second.
+    const html = buildCollectingSheetsHtml(
+      { name: 'Winter League', date: '2025-03-15' },
+      [
+        { ...races[1], copies: 1 },
+        { ...races[0], copies: 2 },
+        { name: 'Skipped', entry_count: 500, copies: 0 },
+      ],
+      SPEC,
+    );
+    const { page, requests } = await open(html);
+    const pdf = join(work, 'sheets.pdf');
+    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    const lastNumbers = await page.$$eval('.sheet-page', (pages) =>
+      pages.map((p) => [...p.querySelectorAll('.pos-num')].map((cell) => cell.textContent).filter(Boolean).map(Number).at(-1)),
+    );
+    await page.close();
+    expect(requests).toEqual([]);
+    expect(lastNumbers).toEqual([8, 16, 20, 8, 16, 24, 32, 33, 8, 16, 24, 32, 33]);
+    expect(pdfPages(pdf)).toEqual({ count: 13, allA4: true });
+  }, 60_000);
+});
