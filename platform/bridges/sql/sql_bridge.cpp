@@ -1,0 +1,144 @@
+// The "sql" bridge: SQLite databases by connection text, each with one connection and a thread of
+// its own.
+
+#include <format>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/bridges/bridges.hpp"
+#include "platform/bridges/sql/database_file.hpp"
+#include "platform/bridges/sql/database_worker.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/shell/command_args.hpp"
+#include "platform/shell/config_dir.hpp"
+
+namespace vexo::platform {
+namespace {
+
+std::string not_loaded(std::string_view connection) { return std::format("Database {} is not loaded", connection); }
+
+// The statement's parameters: a list, or nothing at all.
+Json values_argument(const CommandArgs& args, Json& call_args) {
+  auto it = call_args.find("values");
+  if (it == call_args.end() || it->is_null()) return Json::array();
+  if (!it->is_array()) args.invalid("values", std::format("invalid type: {}, expected a sequence", describe_json_value(*it)));
+  return std::move(*it);
+}
+
+class SqlBridge final : public Bridge {
+ public:
+  std::string_view name() const override { return "sql"; }
+
+  void initialise(BridgeContext& context) override {
+    identifier_ = context.config.identifier;
+    runtime_ = &context.runtime;
+    for (const std::string& connection : preload_list(context.config.bridge_settings)) preload(connection);
+  }
+
+  bool call(std::string_view operation, Invocation& call) override {
+    if (operation == "load") {
+      std::string db = CommandArgs(operation, call.args).text("db");
+      load(db, std::move(call.reply));
+    } else if (operation == "execute" || operation == "select") {
+      run_statement(operation, call);
+    } else if (operation == "close") {
+      close(call);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static std::vector<std::string> preload_list(const Json& settings) {
+    auto sql = settings.find("sql");
+    if (sql == settings.end() || !sql->is_object()) return {};
+    auto list = sql->find("preload");
+    if (list == sql->end()) return {};
+    if (!list->is_array()) throw std::runtime_error("the sql bridge's preload setting is not a list");
+    std::vector<std::string> connections;
+    for (const auto& entry : *list) {
+      if (!entry.is_string()) throw std::runtime_error("the sql bridge's preload list holds something other than text");
+      connections.push_back(entry.get<std::string>());
+    }
+    return connections;
+  }
+
+  void preload(const std::string& connection) {
+    std::promise<Outcome> opened;
+    load(connection, Reply([&opened](Outcome outcome) { opened.set_value(std::move(outcome)); }));
+    Outcome outcome = opened.get_future().get();
+    if (!outcome.ok()) throw std::runtime_error(std::format("cannot open the database {}: {}", connection, outcome.message()));
+  }
+
+  void load(const std::string& connection, Reply reply) {
+    std::filesystem::path file;
+    try {
+      file = database_file(connection, application_config_dir(identifier_));
+    } catch (const std::exception& e) {
+      return reply.reject(e.what());
+    }
+    std::unique_ptr<DatabaseWorker> failed;
+    {
+      std::lock_guard lock(mutex_);
+      auto& worker = databases_[connection];
+      // A file that could not be opened is tried again on the next load.
+      if (worker && worker->open_failed()) failed = std::move(worker);
+      if (!worker) worker = std::make_unique<DatabaseWorker>(connection, std::move(file));
+      worker->load(std::move(reply));
+    }
+  }
+
+  void run_statement(std::string_view operation, Invocation& call) {
+    CommandArgs args(operation, call.args);
+    std::string db = args.text("db");
+    std::string query = args.text("query");
+    Json values = values_argument(args, call.args);
+
+    std::lock_guard lock(mutex_);
+    auto it = databases_.find(db);
+    if (it == databases_.end()) return call.reply.reject(not_loaded(db));
+    if (operation == "select") it->second->select(std::move(query), std::move(values), std::move(call.reply));
+    else it->second->execute(std::move(query), std::move(values), std::move(call.reply));
+  }
+
+  // Without `db`, closes every database. The workers finish what is queued on the blocking pool,
+  // so the caller never waits for a statement.
+  void close(Invocation& call) {
+    std::vector<std::unique_ptr<DatabaseWorker>> closing;
+    {
+      bool named = call.args.contains("db");
+      std::string db = named ? CommandArgs("close", call.args).text("db") : std::string();
+      std::lock_guard lock(mutex_);
+      if (named) {
+        auto it = databases_.find(db);
+        if (it == databases_.end()) return call.reply.reject(not_loaded(db));
+        closing.push_back(std::move(it->second));
+        databases_.erase(it);
+      } else {
+        for (auto& [connection, worker] : databases_) closing.push_back(std::move(worker));
+        databases_.clear();
+      }
+    }
+    asio::post(runtime_->blocking_pool(), [closing = std::move(closing), reply = std::move(call.reply)]() mutable {
+      closing.clear();
+      reply.resolve(true);
+    });
+  }
+
+  std::string identifier_;
+  Runtime* runtime_ = nullptr;
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<DatabaseWorker>, std::less<>> databases_;
+};
+
+}  // namespace
+
+std::unique_ptr<Bridge> make_sql_bridge() { return std::make_unique<SqlBridge>(); }
+
+}  // namespace vexo::platform

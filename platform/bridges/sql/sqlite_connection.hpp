@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "platform/shell/reply.hpp"
+
+namespace vexo::platform {
+
+struct ExecuteResult {
+  std::int64_t rows_affected = 0;
+  std::int64_t last_insert_id = 0;
+};
+
+// One SQLite connection with foreign keys enforced. Used from one thread at a time. Each call runs
+// the first statement of its SQL text; text after it is ignored, as on the host's route.
+class SqliteConnection {
+ public:
+  // Creates the file when missing. Throws SqlError.
+  explicit SqliteConnection(const std::filesystem::path& file);
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+  SqliteConnection(SqliteConnection&& other) noexcept;
+  SqliteConnection& operator=(SqliteConnection&& other) noexcept;
+  ~SqliteConnection();
+
+  // Runs the statement to its end, discarding any rows (so "PRAGMA journal_mode=WAL" works).
+  // rows_affected is 0 for statements other than INSERT, UPDATE and DELETE; last_insert_id is 0
+  // when the statement inserted nothing. Throws SqlError.
+  ExecuteResult execute(std::string_view query, const Json& values);
+
+  // The rows as objects keyed by column name in ascending byte order; of two columns with one
+  // name, the later one wins. Throws SqlError.
+  Json select(std::string_view query, const Json& values);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace vexo::platform
