@@ -1,0 +1,76 @@
+import { getDb } from './db';
+import type { AthleteRaceRow, FirstEntryRow, RaceEntryListRow } from './types';
+
+const INSERT_ENTRY = 'INSERT OR IGNORE INTO race_entries (race_id, athlete_id) VALUES (?, ?)';
+const DELETE_ENTRY = 'DELETE FROM race_entries WHERE race_id = ? AND athlete_id = ?';
+
+/** Entering an athlete twice leaves the one entry. */
+export async function allocateAthlete(raceId: number, athleteId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(INSERT_ENTRY, [raceId, athleteId]);
+}
+
+export async function addRaceEntry(raceId: number, athleteId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(INSERT_ENTRY, [raceId, athleteId]);
+}
+
+export async function removeRaceEntry(raceId: number, athleteId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(DELETE_ENTRY, [raceId, athleteId]);
+}
+
+export async function deallocateAthlete(raceId: number, athleteId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(DELETE_ENTRY, [raceId, athleteId]);
+}
+
+/** Removes the athlete from every race of this meeting only. */
+export async function deallocateAthleteFromMeeting(meetingId: number, athleteId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(
+    'DELETE FROM race_entries WHERE athlete_id = ? AND race_id IN (SELECT id FROM races WHERE meeting_id = ?)',
+    [athleteId, meetingId],
+  );
+}
+
+/** Each entered athlete's earliest race in the programme; athletes without an entry have no key. */
+export async function getAllAthleteRacesForMeeting(meetingId: number): Promise<Map<number, FirstEntryRow>> {
+  const db = await getDb();
+  const rows = await db.select<FirstEntryRow>(
+    `SELECT e.athlete_id, e.race_id, r.name, r.distance_km, r.gender_filter, r.age_filter, r.start_time, r.sequence_order
+      FROM race_entries e JOIN races r ON r.id = e.race_id
+      WHERE r.meeting_id = ?
+      ORDER BY e.athlete_id, r.sequence_order, r.start_time`,
+    [meetingId],
+  );
+  const firstEntries = new Map<number, FirstEntryRow>();
+  for (const row of rows) {
+    if (!firstEntries.has(row.athlete_id)) firstEntries.set(row.athlete_id, row);
+  }
+  return firstEntries;
+}
+
+export async function getRaceEntries(raceId: number): Promise<RaceEntryListRow[]> {
+  const db = await getDb();
+  return db.select<RaceEntryListRow>(
+    `SELECT e.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
+        t.name AS team_name, t.short_code AS team_code
+      FROM race_entries e
+      JOIN athletes a ON a.id = e.athlete_id
+      LEFT JOIN teams t ON t.id = a.team_id
+      WHERE e.race_id = ?
+      ORDER BY a.bib_number`,
+    [raceId],
+  );
+}
+
+export async function getAthleteRaces(athleteId: number): Promise<AthleteRaceRow[]> {
+  const db = await getDb();
+  return db.select<AthleteRaceRow>(
+    `SELECT e.*, r.name, r.distance_km, r.gender_filter, r.age_filter, r.start_time, r.sequence_order
+      FROM race_entries e JOIN races r ON r.id = e.race_id
+      WHERE e.athlete_id = ?`,
+    [athleteId],
+  );
+}

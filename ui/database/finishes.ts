@@ -1,0 +1,63 @@
+import { getDb } from './db';
+import type { FinishInput, FinishListRow, TimeSource } from './types';
+import { emptyToNull, isEmpty } from './values';
+
+export async function getFinishes(raceId: number): Promise<FinishListRow[]> {
+  const db = await getDb();
+  return db.select<FinishListRow>(
+    `SELECT f.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
+        t.name AS team_name, t.short_code AS team_code
+      FROM finishes f
+      LEFT JOIN athletes a ON a.id = f.athlete_id
+      LEFT JOIN teams t ON t.id = a.team_id
+      WHERE f.race_id = ?
+      ORDER BY f.place`,
+    [raceId],
+  );
+}
+
+/** A place that the race has already is left as it stands. */
+export async function addFinishPlace(raceId: number, place: number, athleteId: number | null = null): Promise<void> {
+  const db = await getDb();
+  await db.execute('INSERT OR IGNORE INTO finishes (race_id, place, athlete_id) VALUES (?, ?, ?)', [
+    raceId,
+    place,
+    athleteId,
+  ]);
+}
+
+export async function assignAthleteToPlace(raceId: number, place: number, athleteId: number | null): Promise<void> {
+  const db = await getDb();
+  await db.execute('UPDATE finishes SET athlete_id = ? WHERE race_id = ? AND place = ?', [athleteId, raceId, place]);
+}
+
+export async function setFinishTime(raceId: number, place: number, time: string, source: TimeSource = 'manual'): Promise<void> {
+  const db = await getDb();
+  await db.execute('UPDATE finishes SET finish_time = ?, time_source = ? WHERE race_id = ? AND place = ?', [
+    time,
+    source,
+    raceId,
+    place,
+  ]);
+}
+
+export async function updateFinish(finishId: number, finish: FinishInput): Promise<void> {
+  const db = await getDb();
+  await db.execute(
+    'UPDATE finishes SET athlete_id = ?, finish_time = ?, time_source = ?, dnf = ?, dns = ?, dsq = ? WHERE id = ?',
+    [
+      emptyToNull(finish.athlete_id),
+      emptyToNull(finish.finish_time),
+      isEmpty(finish.time_source) ? 'manual' : finish.time_source,
+      isEmpty(finish.dnf) ? 0 : 1,
+      isEmpty(finish.dns) ? 0 : 1,
+      isEmpty(finish.dsq) ? 0 : 1,
+      finishId,
+    ],
+  );
+}
+
+export async function clearRaceFinishes(raceId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute('DELETE FROM finishes WHERE race_id = ?', [raceId]);
+}

@@ -1,0 +1,74 @@
+export { getDb } from './db';
+export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
+export { WorkstationDB } from './workstation-db';
+export {
+  getMeetings,
+  getArchivedMeetings,
+  getMeeting,
+  createMeeting,
+  updateMeeting,
+  archiveMeeting,
+  restoreMeeting,
+  deleteMeeting,
+} from './meetings';
+export { getTeams, createTeam, updateTeam, deleteTeam } from './teams';
+export {
+  getAthletes,
+  createAthlete,
+  updateAthlete,
+  deleteAthlete,
+  importAthletes,
+  type ImportCounts,
+} from './athletes';
+export { getRaces, getRace, createRace, updateRace, deleteRace } from './races';
+export {
+  allocateAthlete,
+  deallocateAthleteFromMeeting,
+  getAllAthleteRacesForMeeting,
+  getRaceEntries,
+  addRaceEntry,
+  removeRaceEntry,
+  deallocateAthlete,
+  getAthleteRaces,
+} from './entries';
+export {
+  getFinishes,
+  addFinishPlace,
+  assignAthleteToPlace,
+  setFinishTime,
+  updateFinish,
+  clearRaceFinishes,
+} from './finishes';
+export {
+  AGE_CATEGORIES,
+  GENDERS,
+  calcAgeCategory,
+  findMatchingRace,
+  raceAdmits,
+  type AgeCategory,
+  type AthleteClass,
+  type RaceFilters,
+  type RaceMatch,
+} from './rules';
+export { autoAllocateMeeting, type AllocationCounts } from './allocation';
+export { SETTING_KEYS, getSetting, setSetting, meetingSettingKey } from './settings';
+export {
+  DEFAULT_LABEL_SPEC,
+  LABEL_SPEC_FIELDS,
+  getLabelSpec,
+  saveGlobalLabelSpec,
+  saveMeetingLabelSpec,
+  clearMeetingLabelSpec,
+  type LabelSpec,
+  type LabelSpecField,
+} from './label-spec';
+export {
+  DEFAULT_MEDAL_BANDS,
+  getMeetingResultsSettings,
+  saveMeetingResultsSettings,
+  type Medal,
+  type MedalBand,
+  type PointsSystem,
+  type ResultsSettings,
+} from './results-settings';
+export type * from './types';

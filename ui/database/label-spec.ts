@@ -1,0 +1,76 @@
+import { getDb } from './db';
+import { getSetting, setSetting } from './settings';
+
+export interface LabelSpec {
+  label_width_mm: number;
+  label_height_mm: number;
+  label_cols: number;
+  label_rows: number;
+  label_margin_top_mm: number;
+  label_margin_bottom_mm: number;
+  label_margin_left_mm: number;
+  label_margin_right_mm: number;
+  label_gap_h_mm: number;
+  label_gap_v_mm: number;
+}
+
+export type LabelSpecField = keyof LabelSpec;
+
+export const DEFAULT_LABEL_SPEC: Readonly<LabelSpec> = Object.freeze({
+  label_width_mm: 96,
+  label_height_mm: 50,
+  label_cols: 2,
+  label_rows: 5,
+  label_margin_top_mm: 15,
+  label_margin_bottom_mm: 15,
+  label_margin_left_mm: 10,
+  label_margin_right_mm: 10,
+  label_gap_h_mm: 5,
+  label_gap_v_mm: 5,
+});
+
+/** The order in which the fields are read, written and shown. */
+export const LABEL_SPEC_FIELDS = Object.keys(DEFAULT_LABEL_SPEC) as readonly LabelSpecField[];
+
+const globalKey = (field: LabelSpecField): string => `label.${field}`;
+
+/** The global specification, or a meeting's: every column it has set (0 included) wins over the global value. */
+export async function getLabelSpec(meetingId?: number | null): Promise<LabelSpec> {
+  const spec = { ...DEFAULT_LABEL_SPEC };
+  for (const field of LABEL_SPEC_FIELDS) {
+    spec[field] = (await getSetting<number>(globalKey(field), DEFAULT_LABEL_SPEC[field])) as number;
+  }
+  if (!meetingId) return spec;
+
+  const db = await getDb();
+  const [meeting] = await db.select<Partial<Record<LabelSpecField, number | null>>>(
+    'SELECT * FROM meetings WHERE id = ?',
+    [meetingId],
+  );
+  for (const field of LABEL_SPEC_FIELDS) {
+    const value = meeting?.[field];
+    if (value !== null && value !== undefined) spec[field] = value;
+  }
+  return spec;
+}
+
+/** Writes the fields the record has, one setting each; other keys of the record are not settings. */
+export async function saveGlobalLabelSpec(spec: Partial<LabelSpec>): Promise<void> {
+  for (const field of LABEL_SPEC_FIELDS) {
+    if (field in spec) await setSetting(globalKey(field), spec[field]);
+  }
+}
+
+const SET_MEETING_LABEL_COLUMNS = `UPDATE meetings SET ${LABEL_SPEC_FIELDS.map((field) => `${field} = ?`).join(', ')} WHERE id = ?`;
+
+/** Sets all ten columns at once, so a field the record lacks is cleared. */
+export async function saveMeetingLabelSpec(meetingId: number, spec: Partial<LabelSpec>): Promise<void> {
+  const db = await getDb();
+  await db.execute(SET_MEETING_LABEL_COLUMNS, [...LABEL_SPEC_FIELDS.map((field) => spec[field] ?? null), meetingId]);
+}
+
+/** The meeting follows the global specification again. */
+export async function clearMeetingLabelSpec(meetingId: number): Promise<void> {
+  const db = await getDb();
+  await db.execute(SET_MEETING_LABEL_COLUMNS, [...LABEL_SPEC_FIELDS.map(() => null), meetingId]);
+}

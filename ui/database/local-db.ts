@@ -1,0 +1,21 @@
+import { invoke } from '../platform/invoke';
+import type { ExecuteResult, QueryHandle } from './types';
+import { bindable } from './values';
+
+/** Runs statements on this machine's database file through the SQL bridge. */
+export class LocalDb implements QueryHandle {
+  constructor(private readonly connection: string) {}
+
+  select<R = Record<string, unknown>>(sql: string, params: readonly unknown[] = []): Promise<R[]> {
+    return invoke<R[]>('plugin:sql|select', { db: this.connection, query: sql, values: bindable(params) });
+  }
+
+  async execute(sql: string, params: readonly unknown[] = []): Promise<ExecuteResult> {
+    const [rowsAffected, lastInsertId] = await invoke<[number, number]>('plugin:sql|execute', {
+      db: this.connection,
+      query: sql,
+      values: bindable(params),
+    });
+    return { lastInsertId, rowsAffected };
+  }
+}
