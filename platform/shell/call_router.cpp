@@ -1,6 +1,6 @@
 #include "platform/shell/call_router.hpp"
 
-#include <format>
+#include <fmt/format.h>
 
 #include "platform/shell/invocation_key.hpp"
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
-std::string not_found(std::string_view name) { return std::format("Command {} not found", name); }
+std::string not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void CallRouter::route_plugin(std::string_view plugin, Invocation& call, const C
   std::string_view bridge_name = plugin.substr(0, bar);
   std::string_view operation = bar == std::string_view::npos ? std::string_view{} : plugin.substr(bar + 1);
   if (!is_granted(grants_, bridge_name, operation, origin)) {
-    call.reply.reject(std::format("Command {} not allowed by ACL", call.name));
+    call.reply.reject(fmt::format("Command {} not allowed by ACL", call.name));
     return;
   }
   for (const auto& bridge : bridges_) {

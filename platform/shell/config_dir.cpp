@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <format>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -42,7 +42,7 @@ std::filesystem::path application_config_dir(std::string_view identifier) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec)
-    throw std::runtime_error(std::format("cannot create the configuration folder {}: {} (os error {})", dir.string(),
+    throw std::runtime_error(fmt::format("cannot create the configuration folder {}: {} (os error {})", dir.string(),
                                          ec.message(), ec.value()));
   return dir;
 }

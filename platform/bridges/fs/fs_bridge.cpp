@@ -2,7 +2,7 @@
 // nothing else. Reads run on the blocking pool.
 
 #include <filesystem>
-#include <format>
+#include <fmt/format.h>
 #include <functional>
 #include <memory>
 #include <string>

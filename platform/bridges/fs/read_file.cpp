@@ -6,14 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <format>
+#include <fmt/format.h>
 #include <stdexcept>
 
 namespace vexo::platform {
 namespace {
 
 [[noreturn]] void fail(int error) {
-  throw std::runtime_error(std::format("Could not read the file: {} (os error {})", std::strerror(error), error));
+  throw std::runtime_error(fmt::format("Could not read the file: {} (os error {})", std::strerror(error), error));
 }
 
 class FileDescriptor {

@@ -1,6 +1,6 @@
 // The "shell" bridge: opens web, mail and telephone links in the system's default handler.
 
-#include <format>
+#include <fmt/format.h>
 #include <memory>
 
 #include "platform/bridges/bridges.hpp"
@@ -41,7 +41,7 @@ class LinkBridge final : public Bridge {
     if (operation != "open") return false;
     std::string url = CommandArgs(operation, call.args).text("path");
     if (is_openable_link(url)) links_->open(url, std::move(call.reply));
-    else call.reply.reject(std::format("Refused to open {}: only http, https, mailto and tel links are opened", url));
+    else call.reply.reject(fmt::format("Refused to open {}: only http, https, mailto and tel links are opened", url));
     return true;
   }
 

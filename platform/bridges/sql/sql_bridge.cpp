@@ -1,7 +1,7 @@
 // The "sql" bridge: SQLite databases by connection text, each with one connection and a thread of
 // its own.
 
-#include <format>
+#include <fmt/format.h>
 #include <future>
 #include <map>
 #include <memory>
@@ -20,13 +20,13 @@
 namespace vexo::platform {
 namespace {
 
-std::string not_loaded(std::string_view connection) { return std::format("Database {} is not loaded", connection); }
+std::string not_loaded(std::string_view connection) { return fmt::format("Database {} is not loaded", connection); }
 
 // The statement's parameters: a list, or nothing at all.
 Json values_argument(const CommandArgs& args, Json& call_args) {
   auto it = call_args.find("values");
   if (it == call_args.end() || it->is_null()) return Json::array();
-  if (!it->is_array()) args.invalid("values", std::format("invalid type: {}, expected a sequence", describe_json_value(*it)));
+  if (!it->is_array()) args.invalid("values", fmt::format("invalid type: {}, expected a sequence", describe_json_value(*it)));
   return std::move(*it);
 }
 
@@ -73,7 +73,7 @@ class SqlBridge final : public Bridge {
     std::promise<Outcome> opened;
     load(connection, Reply([&opened](Outcome outcome) { opened.set_value(std::move(outcome)); }));
     Outcome outcome = opened.get_future().get();
-    if (!outcome.ok()) throw std::runtime_error(std::format("cannot open the database {}: {}", connection, outcome.message()));
+    if (!outcome.ok()) throw std::runtime_error(fmt::format("cannot open the database {}: {}", connection, outcome.message()));
   }
 
   void load(const std::string& connection, Reply reply) {

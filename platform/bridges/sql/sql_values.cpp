@@ -1,7 +1,7 @@
 #include "platform/bridges/sql/sql_values.hpp"
 
 #include <cmath>
-#include <format>
+#include <fmt/format.h>
 #include <limits>
 #include <string>
 
@@ -26,7 +26,7 @@ SqlValue sql_value(const Json& value, std::size_t index) {
     case Json::value_t::string: return std::string_view(value.get_ref<const std::string&>());
     default:
       // Keys in ascending order, as every key/value map the program writes.
-      throw SqlError(std::format("param {}: unsupported JSON type for SQLite ({})", index, nlohmann::json(value).dump()));
+      throw SqlError(fmt::format("param {}: unsupported JSON type for SQLite ({})", index, nlohmann::json(value).dump()));
   }
 }
 
@@ -45,7 +45,7 @@ void bind_sql_values(sqlite3_stmt* statement, const std::vector<SqlValue>& value
   auto needed = static_cast<std::size_t>(sqlite3_bind_parameter_count(statement));
   if (values.size() != needed) {
     std::size_t given = values.size() < needed ? values.size() : needed + 1;
-    throw SqlError(std::format("Wrong number of parameters passed to query. Got {}, needed {}", given, needed));
+    throw SqlError(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", given, needed));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     int index = static_cast<int>(i + 1);
