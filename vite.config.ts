@@ -15,9 +15,26 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   server: { port: 1420, strictPort: true },
+  // Plain `*.test.ts` are pure Node tests; `*.native.test.ts` run against a real `vexo --serve`,
+  // one per test file (tests/support/native-bridge-setup.ts).
   test: {
     root: '.',
-    include: ['ui/**/*.test.ts'],
     environment: 'node',
+    projects: [
+      {
+        extends: true,
+        test: { name: 'unit', include: ['ui/**/*.test.ts'], exclude: ['ui/**/*.native.test.ts'] },
+      },
+      {
+        extends: true,
+        test: {
+          name: 'native',
+          include: ['ui/**/*.native.test.ts'],
+          setupFiles: ['tests/support/native-bridge-setup.ts'],
+          testTimeout: 20_000,
+          hookTimeout: 30_000,
+        },
+      },
+    ],
   },
 });

@@ -1,0 +1,127 @@
+// Round trips through the browser front-end (`vexo --serve`): loopback HTTP, the router, the
+// command table or the SQL bridge, and back; measured from a lean Node client (the server's own
+// cost) and from the page in Chromium (what the interface sees).
+//
+//   VEXO_BIN=build/vexo node bench/browser/roundtrip.mjs
+//
+// For each call: median and p99 over 10,000 sequential calls, then calls/s with 100 in flight.
+import http from 'node:http';
+import { fileURLToPath } from 'node:url';
+import { chromium } from '@playwright/test';
+import { runnerImport } from 'vite';
+
+const SEQUENTIAL = 10_000;
+const WARM_UP = 500;
+const IN_FLIGHT = 100;
+const CONCURRENT_TOTAL = 50_000;
+const DB = 'sqlite:bench.db';
+const CALLS = [
+  ['get_network_status', {}],
+  ['plugin:sql|select', { db: DB, query: 'SELECT * FROM bench WHERE id = ?', values: [1] }],
+];
+const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+const harness = fileURLToPath(new URL('../../tests/support/vexo-server.ts', import.meta.url));
+const { module: { startVexoServer } } = await runnerImport(harness, { configFile: false });
+
+function nodeClient(server) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
+  return (cmd, args) =>
+    new Promise((resolve, reject) => {
+      const body = JSON.stringify({ cmd, args });
+      const request = http.request(
+        `${server.origin}/invoke`,
+        { method: 'POST', agent, headers: { 'X-Vexo-Key': server.key, 'Content-Length': Buffer.byteLength(body) } },
+        (response) => {
+          let text = '';
+          response.setEncoding('utf8');
+          response.on('data', (chunk) => (text += chunk));
+          response.on('end', () => resolve(JSON.parse(text)));
+        },
+      );
+      request.on('error', reject);
+      request.end(body);
+    });
+}
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+async function measure(call) {
+  for (let i = 0; i < WARM_UP; i++) await call();
+  const times = [];
+  for (let i = 0; i < SEQUENTIAL; i++) {
+    const start = performance.now();
+    await call();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  let issued = 0;
+  const worker = async () => {
+    while (issued < CONCURRENT_TOTAL) {
+      issued++;
+      await call();
+    }
+  };
+  const start = performance.now();
+  await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+  const seconds = (performance.now() - start) / 1000;
+  return { median: quantile(times, 0.5), p99: quantile(times, 0.99), perSecond: CONCURRENT_TOTAL / seconds };
+}
+
+const report = (where, cmd, answer, { median, p99, perSecond }) =>
+  console.log(
+    `${where.padEnd(8)} ${cmd.padEnd(20)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
+      `  p99 ${(p99 * 1000).toFixed(0).padStart(5)} µs  ${Math.round(perSecond).toLocaleString('en')} calls/s` +
+      ` (${IN_FLIGHT} in flight)${answer.ok ? '' : `  [answered: ${answer.error}]`}`,
+  );
+
+const server = await startVexoServer();
+try {
+  await server.invoke('plugin:sql|load', { db: DB });
+  await server.invoke('plugin:sql|execute', { db: DB, query: 'CREATE TABLE bench (id INTEGER PRIMARY KEY, name TEXT)', values: [] });
+  await server.invoke('plugin:sql|execute', { db: DB, query: "INSERT INTO bench (name) VALUES ('one')", values: [] });
+
+  const invoke = nodeClient(server);
+  for (const [cmd, args] of CALLS) report('node', cmd, await invoke(cmd, args), await measure(() => invoke(cmd, args)));
+
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    for (const [cmd, args] of CALLS) {
+      const result = await page.evaluate(
+        async ({ cmd, args, sequential, warmUp, inFlight, total }) => {
+          const call = () => window.__VEXO_INVOKE__(cmd, args).then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
+          const answer = await call();
+          for (let i = 0; i < warmUp; i++) await call();
+          const times = [];
+          for (let i = 0; i < sequential; i++) {
+            const start = performance.now();
+            await call();
+            times.push(performance.now() - start);
+          }
+          times.sort((a, b) => a - b);
+          let issued = 0;
+          const worker = async () => {
+            while (issued < total) {
+              issued++;
+              await call();
+            }
+          };
+          const start = performance.now();
+          await Promise.all(Array.from({ length: inFlight }, worker));
+          const seconds = (performance.now() - start) / 1000;
+          const q = (p) => times[Math.min(times.length - 1, Math.floor(p * times.length))];
+          return { answer, median: q(0.5), p99: q(0.99), perSecond: total / seconds };
+        },
+        { cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total: CONCURRENT_TOTAL / 5 },
+      );
+      report('chromium', cmd, result.answer, result);
+    }
+  } finally {
+    await browser.close();
+  }
+} finally {
+  await server.stop();
+}

@@ -1,0 +1,181 @@
+#include "platform/browser/page_script.hpp"
+
+#include "platform/browser/ascii.hpp"
+
+namespace vexo::platform {
+namespace {
+
+constexpr std::string_view kInvokeScript = R"js((() => {
+  'use strict';
+  const nativeAlert = window.alert.bind(window);
+  const nativeConfirm = window.confirm.bind(window);
+  const nativePrompt = window.prompt.bind(window);
+
+  const hashParts = location.hash.replace(/^#/, '').split('&').filter((part) => part !== '');
+  const keyPart = hashParts.find((part) => part.startsWith('key='));
+  let key = '';
+  if (keyPart !== undefined) {
+    try {
+      key = decodeURIComponent(keyPart.slice(4));
+    } catch {
+      key = '';
+    }
+    const rest = hashParts.filter((part) => part !== keyPart).join('&');
+    history.replaceState(history.state, '', location.pathname + location.search + (rest ? '#' + rest : ''));
+  }
+
+  const send = async (path, body, headers, signal) => {
+    const response = await fetch(path, {
+      method: 'POST',
+      headers: { ...headers, 'X-Vexo-Key': key },
+      body,
+      signal,
+      cache: 'no-store',
+      credentials: 'omit',
+      referrerPolicy: 'no-referrer',
+    });
+    let answer;
+    try {
+      answer = await response.json();
+    } catch {
+      throw new Error(`The program answered ${response.status} ${response.statusText}`);
+    }
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.value;
+  };
+  const post = (path, value, signal) =>
+    send(path, JSON.stringify(value), { 'Content-Type': 'application/json' }, signal);
+
+  const acceptFor = (filters) =>
+    (Array.isArray(filters) ? filters : [])
+      .flatMap((filter) => (Array.isArray(filter?.extensions) ? filter.extensions : []))
+      .filter((extension) => typeof extension === 'string' && extension !== '' && extension !== '*')
+      .map((extension) => '.' + extension.replace(/^\./, ''))
+      .join(',');
+
+  const pickFiles = (options) =>
+    new Promise((resolve) => {
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.multiple = options.multiple === true;
+      const accept = acceptFor(options.filters);
+      if (accept) input.accept = accept;
+      input.hidden = true;
+      const done = (files) => {
+        input.remove();
+        resolve(files);
+      };
+      input.addEventListener('change', () => done([...(input.files ?? [])]), { once: true });
+      input.addEventListener('cancel', () => done([]), { once: true });
+      (document.body ?? document.documentElement).append(input);
+      input.click();
+    });
+
+  const perform = async (ticket, { kind, options }) => {
+    if (kind === 'open') {
+      const files = await pickFiles(options);
+      if (files.length === 0) return post('/dialog/answer', { ticket, value: null });
+      for (const file of files) {
+        await send('/picked', file, {
+          'Content-Type': 'application/octet-stream',
+          'X-Vexo-Dialog': ticket,
+          'X-Vexo-File-Name': encodeURIComponent(file.name),
+          'X-Vexo-File-Count': String(files.length),
+        });
+      }
+      return undefined;
+    }
+    const message = typeof options.message === 'string' ? options.message : '';
+    let value = null;
+    if (kind === 'message') nativeAlert(message);
+    else if (kind === 'ask' || kind === 'confirm') value = nativeConfirm(message);
+    else if (kind === 'save')
+      value = nativePrompt(typeof options.title === 'string' ? options.title : 'Save as',
+                           typeof options.defaultPath === 'string' ? options.defaultPath : '');
+    return post('/dialog/answer', { ticket, value });
+  };
+
+  // The call goes to the server first, which checks the key and the permission; the page performs
+  // the dialog only when the server hands it out, and the call answers what the user chose.
+  const dialog = (cmd, args) => {
+    const ticket = crypto.randomUUID();
+    const answer = post('/invoke', { cmd, args: { ...args, ticket } });
+    const abort = new AbortController();
+    answer.then(() => abort.abort(), () => abort.abort());
+    post('/dialog', { ticket }, abort.signal)
+      .then((request) =>
+        perform(ticket, request).catch((error) =>
+          post('/dialog/answer', { ticket, error: String(error?.message ?? error) })))
+      .catch(() => {});
+    return answer;
+  };
+
+  const invoke = (cmd, args = {}) => {
+    if (typeof cmd === 'string' && cmd.startsWith('plugin:dialog|')) return dialog(cmd, args);
+    const answer = post('/invoke', { cmd, args });
+    if (cmd !== 'plugin:shell|open') return answer;
+    return answer.then((value) => {
+      window.open(String(args.path), '_blank', 'noopener,noreferrer');
+      return value;
+    });
+  };
+  Object.defineProperty(window, '__VEXO_INVOKE__', { value: invoke });
+})();)js";
+
+constexpr std::string_view kDialogScript = R"js((() => {
+  const text = (message) => (message === undefined ? '' : String(message));
+  window.alert = function alert(message) {
+    window.__VEXO_INVOKE__('plugin:dialog|message', { message: text(message) }).catch(() => {});
+  };
+  window.confirm = function confirm(message) {
+    return window.__VEXO_INVOKE__('plugin:dialog|confirm', { message: text(message) });
+  };
+})();)js";
+
+
+// Position just after the opening tag `<name …>`, if the document has one.
+std::size_t after_open_tag(const std::string& lowered, std::string_view name) {
+  std::string open = "<" + std::string(name);
+  for (auto at = lowered.find(open); at != std::string::npos; at = lowered.find(open, at + 1)) {
+    char next = at + open.size() < lowered.size() ? lowered[at + open.size()] : '\0';
+    if (next != '>' && next != ' ' && next != '\t' && next != '\n' && next != '\r' && next != '/') continue;
+    auto close = lowered.find('>', at);
+    return close == std::string::npos ? std::string::npos : close + 1;
+  }
+  return std::string::npos;
+}
+
+// The HTML parser ends a script element at "</script" and treats "<!--" specially wherever they
+// stand, even inside a string literal; a backslash there keeps the script's meaning.
+std::string escape_for_script_element(std::string_view script) {
+  std::string lowered = ascii_lower(script);
+  std::string out;
+  out.reserve(script.size());
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    std::string_view rest = std::string_view(lowered).substr(i);
+    out += script[i];
+    if (rest.starts_with("</script") || rest.starts_with("<!--")) out += '\\';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string browser_invoke_script() { return std::string(kInvokeScript); }
+
+std::string browser_dialog_script() { return std::string(kDialogScript); }
+
+std::string inject_page_script(std::string_view html, std::string_view script) {
+  std::string document(html);
+  std::string lowered = ascii_lower(document);
+  std::size_t at = after_open_tag(lowered, "head");
+  if (at == std::string::npos) at = after_open_tag(lowered, "html");
+  if (at == std::string::npos) {
+    // No head or html tag: go after the doctype, so the document keeps its standards mode.
+    at = lowered.starts_with("<!doctype") ? lowered.find('>') + 1 : 0;
+  }
+  document.insert(at, "<script>" + escape_for_script_element(script) + "</script>");
+  return document;
+}
+
+}  // namespace vexo::platform
