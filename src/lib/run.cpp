@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <format>
+#include <fmt/format.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +46,10 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--port" && i + 1 < argc) {
       char* end = nullptr;
       unsigned long port = std::strtoul(argv[++i], &end, 10);
-      if (*end != '\0' || port > 65535) die(std::format("invalid port: {}", argv[i]));
+      if (*end != '\0' || port > 65535) die(fmt::format("invalid port: {}", argv[i]));
       options.port = static_cast<std::uint16_t>(port);
     } else {
-      die(std::format("unknown argument: {}\nusage: vexo [--serve [--port N]]", arg));
+      die(fmt::format("unknown argument: {}\nusage: vexo [--serve [--port N]]", arg));
     }
   }
   return options;
@@ -77,7 +77,7 @@ platform::AppConfig assemble_config() {
   };
   int rc = pthread_create(&thread, &attr, body, &work);
   pthread_attr_destroy(&attr);
-  if (rc != 0) die(std::format("unable to create thread with 8MiB stack: {} (os error {})", std::strerror(rc), rc));
+  if (rc != 0) die(fmt::format("unable to create thread with 8MiB stack: {} (os error {})", std::strerror(rc), rc));
   pthread_setname_np(thread, "vexo-config");
   pthread_join(thread, nullptr);
   if (!work.config) die(work.failure);
@@ -108,7 +108,7 @@ void run(int argc, char** argv) {
   try {
     shell.build(std::move(config));
   } catch (const std::exception& e) {
-    die(std::format("error while running VEXO application: {}", e.what()));
+    die(fmt::format("error while running VEXO application: {}", e.what()));
   }
   shell.run();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <asio/awaitable.hpp>
 
@@ -15,6 +16,9 @@ namespace vexo::network {
 using platform::Json;
 
 enum class NetworkMode { Host, Workstation };
+
+// "host" or "workstation", as the interface reads it.
+std::string_view to_string(NetworkMode mode);
 
 struct NetworkState {
   NetworkMode mode = NetworkMode::Host;
