@@ -16,12 +16,12 @@ export const ROUTES: readonly Route[] = [
   { pattern: '/', load: () => import('../screens/meetings/MeetingsPage.svelte') },
   { pattern: '/about', load: () => import('./AboutPage.svelte') },
   { pattern: '/archive', load: () => import('../screens/meetings/ArchivePage.svelte') },
-  { pattern: '/meeting/[id]', load: () => import('./MeetingSetupPending.svelte') },
+  { pattern: '/meeting/[id]', load: () => import('../screens/setup/MeetingSetupPage.svelte') },
   { pattern: '/meeting/[id]/capture/[race_id]', load: () => import('../screens/capture/CapturePage.svelte') },
   { pattern: '/meeting/[id]/print', load: () => import('../screens/print/PrintCentrePage.svelte') },
   { pattern: '/meeting/[id]/program', load: () => import('../screens/print/ProgrammePage.svelte') },
   { pattern: '/meeting/[id]/results/[race_id]', load: () => import('../screens/results/ResultsPage.svelte') },
-  { pattern: '/settings', load: () => import('./PendingScreen.svelte') },
+  { pattern: '/settings', load: () => import('../screens/settings/SettingsPage.svelte') },
 ];
 
 export function resolveRoute(path: string): { route: Route; params: RouteParams } | null {
