@@ -1,0 +1,64 @@
+#include "platform/webview_gtk/downloads.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace vexo::platform {
+namespace {
+
+std::string safe_file_name(std::string_view suggested) {
+  auto slash = suggested.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? suggested : suggested.substr(slash + 1));
+  std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (name.empty() || name == "." || name == "..") return "download";
+  return name;
+}
+
+std::filesystem::path download_folder() {
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder) return folder;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+// Only the last component of the suggested name counts, so a name never points outside the folder.
+std::filesystem::path unused_download_path(const std::filesystem::path& folder, std::string_view suggested_name) {
+  std::filesystem::path name = safe_file_name(suggested_name);
+  std::string stem = name.stem().string();
+  std::string extension = name.extension().string();
+  auto taken = [&](const std::filesystem::path& path) {
+    std::error_code ec;
+    auto type = std::filesystem::symlink_status(path, ec).type();
+    // An unreadable folder ends the search; writing there then fails rather than overwrites.
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+  };
+  std::filesystem::path candidate = folder / name;
+  for (int n = 1; taken(candidate); ++n) candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
+  return candidate;
+}
+
+gboolean decide_destination(WebKitDownload* download, gchar* suggested_filename, gpointer) {
+  std::filesystem::path folder = download_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::path target = unused_download_path(folder, suggested_filename ? suggested_filename : "");
+  gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+  if (uri == nullptr) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void watch_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
+}
+
+}  // namespace
+
+void save_downloads_in_download_folder(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(watch_download), nullptr);
+}
+
+}  // namespace vexo::platform

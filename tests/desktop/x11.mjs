@@ -1,0 +1,35 @@
+// What the X server knows of the program's windows, read with xwininfo and xprop.
+import { execFileSync } from 'node:child_process';
+
+const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+
+export function topLevelWindows() {
+  return [...run('xwininfo', ['-root', '-children']).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);
+}
+
+export function property(id, name) {
+  const line = run('xprop', ['-id', id, name]);
+  return line.includes('not found') || line.includes('no such atom') ? null : line;
+}
+
+export function textProperty(id, name) {
+  const line = property(id, name);
+  const m = line?.match(/= "(.*)"\s*$/s);
+  return m ? m[1] : null;
+}
+
+export function geometry(id) {
+  const info = run('xwininfo', ['-id', id]);
+  const read = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { width: read('Width'), height: read('Height'), viewable: /Map State: IsViewable/.test(info) };
+}
+
+// The mapped top-level windows whose role is `role`.
+export function windowsWithRole(role) {
+  return topLevelWindows().filter((id) => textProperty(id, 'WM_WINDOW_ROLE') === role && geometry(id).viewable);
+}
+
+// The mapped top-level windows titled `title`.
+export function windowsTitled(title) {
+  return topLevelWindows().filter((id) => textProperty(id, '_NET_WM_NAME') === title && geometry(id).viewable);
+}
