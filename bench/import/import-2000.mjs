@@ -1,0 +1,78 @@
+// Imports a 2,000-row CSV file through the athlete import wizard of the browser front-end
+// (`vexo --serve` with Chromium): file chooser, mapping, preview and the import itself, with
+// four new teams from the team column and automatic allocation into six races. Target: under 10 s.
+//
+//   VEXO_BIN=build/vexo node bench/import/import-2000.mjs
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from '@playwright/test';
+import { runnerImport } from 'vite';
+
+const ROWS = 2_000;
+const TARGET_MS = 10_000;
+const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
+const RACES = [
+  ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
+  ['Boys U15', 'M', 'U15'], ['Women', 'F', 'U17,U20,Senior'], ['Men', 'M', 'U17,U20,Senior'],
+];
+
+const harness = fileURLToPath(new URL('../../tests/support/vexo-server.ts', import.meta.url));
+const { module: { startVexoServer } } = await runnerImport(harness, { configFile: false });
+
+function importFile(folder) {
+  const lines = ['First Name,Last Name,Date of Birth,Gender,Club,Bib'];
+  for (let i = 0; i < ROWS; i++) {
+    const year = 2006 + (i % 8);
+    const dob = `${year}-${String((i % 12) + 1).padStart(2, '0')}-${String((i % 28) + 1).padStart(2, '0')}`;
+    lines.push(`Runner${i},"Surname ${i}, Jr.",${dob},${i % 2 ? 'M' : 'F'},${TEAMS[i % TEAMS.length]},${i + 1}`);
+  }
+  const path = join(folder, 'athletes-2000.csv');
+  writeFileSync(path, lines.join('\r\n') + '\r\n');
+  return path;
+}
+
+const folder = mkdtempSync(join(tmpdir(), 'vexo-import-bench-'));
+const server = await startVexoServer();
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+try {
+  const file = importFile(folder);
+  const page = await browser.newPage({ viewport: { width: 1000, height: 680 } });
+  await page.goto(server.url);
+  await page.getByText(/^\d+ meetings?$/).waitFor();
+  const sql = (query, values = []) => server.invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
+  const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-09', 'Park')");
+  for (const [name, gender, ages] of RACES) {
+    await sql('INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [meetingId, name, gender, ages]);
+  }
+  await page.goto('about:blank');
+  await page.goto(server.urlFor(`/meeting/${meetingId}`));
+  await page.getByRole('region', { name: 'Teams' }).waitFor();
+  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+
+  const wizard = page.getByRole('dialog');
+  const started = performance.now();
+  const chooser = page.waitForEvent('filechooser');
+  await wizard.getByRole('button', { name: /Click to browse for a CSV file/ }).click();
+  await (await chooser).setFiles(file);
+  await wizard.getByRole('button', { name: 'Next →' }).click();
+  await wizard.getByRole('button', { name: `Import ${ROWS} Athletes` }).click();
+  const previewed = performance.now();
+  await wizard.getByText(`${ROWS} athletes imported`).waitFor({ timeout: 120_000 });
+  const finished = performance.now();
+
+  const [{ athletes }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS athletes FROM athletes', values: [] });
+  const [{ entries }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS entries FROM race_entries', values: [] });
+  const total = finished - started;
+  console.log(`file to preview: ${(previewed - started).toFixed(0)} ms`);
+  console.log(`import of ${ROWS} rows: ${(finished - previewed).toFixed(0)} ms (${athletes} athletes, ${entries} race entries)`);
+  console.log(`end to end: ${total.toFixed(0)} ms — target under ${TARGET_MS} ms: ${total < TARGET_MS ? 'met' : 'MISSED'}`);
+  if (athletes !== ROWS) process.exitCode = 1;
+} finally {
+  await browser.close();
+  await server.stop();
+  rmSync(folder, { recursive: true, force: true });
+}

@@ -1,0 +1,239 @@
+import { calcAgeCategory, createAthlete, type RaceListRow } from '../../database';
+import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
+import { errorText } from '../../platform/invoke';
+import { autoMapColumns, emptyMapping, type ColumnMapping } from './column-mapping';
+import { chooseImportFile } from './import-file';
+import { buildImportPreview, NEW_TEAM, type ImportPreview, type ImportTeam } from './import-preview';
+import { parseDelimited, type ParsedSource } from './parse-delimited';
+import { runImport, type ImportResult } from './run-import';
+import { teamCodeFromName } from './team-code';
+
+export type WizardTab = 'file' | 'paste' | 'manual';
+export type WizardStep = 'input' | 'map' | 'team' | 'preview' | 'done';
+
+/** What the page hands the wizard; read at the moment each is needed. */
+export interface WizardInputs {
+  meetingId: number;
+  meetingDate: string | null;
+  defaultTeamId: number | null;
+  races: readonly RaceListRow[];
+  autoAllocateOnImport: boolean;
+  onImported: () => void;
+}
+
+export interface ManualAthlete {
+  first_name: string;
+  last_name: string;
+  dob: string;
+  gender: string;
+  age_category: string;
+  bib_number: number | '' | null;
+  team_id: number | '';
+}
+
+/** The import wizard's steps and everything they hold. */
+export class ImportWizard {
+  tab = $state<WizardTab>('file');
+  step = $state<WizardStep>('input');
+  source = $state<ParsedSource>({ headers: [], rows: [] });
+  fileName = $state('');
+  pasteText = $state('');
+  mapping = $state<ColumnMapping>(emptyMapping());
+  preview = $state<ImportPreview | null>(null);
+  result = $state<ImportResult | null>(null);
+  importing = $state(false);
+
+  teamMode = $state<'existing' | 'new'>('existing');
+  teamId = $state<number | ''>('');
+  newTeamName = $state('');
+  newTeamCode = $state('');
+  /** Once the user types a code of their own, the name no longer writes it. */
+  newTeamCodeTyped = $state(false);
+
+  /** The meeting's teams as the wizard opened, and the teams its imports created since. */
+  teams = $state<ImportTeam[]>([]);
+  manual = $state<ManualAthlete>(emptyManual(''));
+  saving = $state(false);
+
+  readonly teamMapped = $derived(this.mapping.team !== null);
+  readonly #inputs: () => WizardInputs;
+
+  constructor(inputs: () => WizardInputs, teams: readonly ImportTeam[]) {
+    this.#inputs = inputs;
+    this.teams = teams.map(({ id, name, short_code }) => ({ id, name, short_code }));
+    const defaultTeam = inputs().defaultTeamId ?? '';
+    this.teamId = defaultTeam;
+    this.manual = emptyManual(defaultTeam);
+  }
+
+  /** Back to an empty source step; the tab, the manual form and the team list stay. */
+  clear(): void {
+    this.step = 'input';
+    this.source = { headers: [], rows: [] };
+    this.pasteText = '';
+    this.mapping = emptyMapping();
+    this.preview = null;
+    this.result = null;
+    this.fileName = '';
+    this.teamMode = 'existing';
+    this.teamId = this.#inputs().defaultTeamId ?? '';
+    this.newTeamName = '';
+    this.newTeamCode = '';
+    this.newTeamCodeTyped = false;
+  }
+
+  selectTab(tab: WizardTab): void {
+    this.tab = tab;
+    this.step = 'input';
+  }
+
+  #accept(source: ParsedSource, fileName: string): void {
+    this.source = source;
+    this.fileName = fileName;
+    this.mapping = autoMapColumns(source.headers);
+    this.step = 'map';
+  }
+
+  async chooseFile(): Promise<void> {
+    let chosen;
+    try {
+      chosen = await chooseImportFile();
+    } catch (error) {
+      toastError(`Could not read file: ${errorText(error)}`);
+      return;
+    }
+    if (!chosen) return;
+    const source = parseDelimited(chosen.text);
+    if (source.headers.length === 0) {
+      toastWarn('Could not parse file — check it has a header row');
+      return;
+    }
+    this.#accept(source, chosen.name);
+  }
+
+  nextFromPaste(): void {
+    if (this.pasteText.trim() === '') {
+      toastWarn('Nothing pasted yet');
+      return;
+    }
+    const source = parseDelimited(this.pasteText);
+    if (source.headers.length === 0) {
+      toastWarn('Could not parse — include a header row');
+      return;
+    }
+    this.#accept(source, '');
+  }
+
+  #buildPreview(choice: number | typeof NEW_TEAM | null): void {
+    this.preview = buildImportPreview(this.source, this.mapping, choice, {
+      meetingDate: this.#inputs().meetingDate,
+      teams: this.teams,
+      newTeamName: this.newTeamName,
+    });
+    this.step = 'preview';
+  }
+
+  nextFromMapping(): void {
+    if (this.mapping.first_name === null || this.mapping.last_name === null) {
+      toastWarn('Map at least First Name and Last Name');
+      return;
+    }
+    if (this.teamMapped) this.#buildPreview(null);
+    else this.step = 'team';
+  }
+
+  newTeamNameChanged(): void {
+    if (!this.newTeamCodeTyped) this.newTeamCode = teamCodeFromName(this.newTeamName);
+  }
+
+  newTeamCodeChanged(): void {
+    this.newTeamCodeTyped = this.newTeamCode !== '';
+  }
+
+  previewFromTeam(): void {
+    if (this.teamMode === 'existing') {
+      if (this.teamId === '') {
+        toastWarn('Please select a team');
+        return;
+      }
+      this.#buildPreview(this.teamId);
+      return;
+    }
+    if (this.newTeamName === '' || this.newTeamCode === '') {
+      toastWarn('Enter a team name and short code');
+      return;
+    }
+    this.#buildPreview(NEW_TEAM);
+  }
+
+  back(): void {
+    if (this.step === 'map') this.clear();
+    else if (this.step === 'team') this.step = 'map';
+    else if (this.step === 'preview') this.step = this.teamMapped ? 'map' : 'team';
+  }
+
+  async runImport(): Promise<void> {
+    if (!this.preview) return;
+    const inputs = this.#inputs();
+    this.importing = true;
+    try {
+      const result = await runImport({
+        meetingId: inputs.meetingId,
+        rows: this.preview.rows,
+        newTeam:
+          !this.teamMapped && this.teamMode === 'new' ? { name: this.newTeamName, short_code: this.newTeamCode } : null,
+        teams: this.teams,
+        races: inputs.races,
+        autoAllocateOnImport: inputs.autoAllocateOnImport,
+      });
+      if (result) {
+        this.result = result;
+        this.step = 'done';
+        inputs.onImported();
+      }
+    } finally {
+      this.importing = false;
+    }
+  }
+
+  async addManual(): Promise<void> {
+    const form = this.manual;
+    if (form.first_name === '' || form.last_name === '') {
+      toastWarn('First and last name required');
+      return;
+    }
+    if (form.team_id === '') {
+      toastWarn('Please select a team');
+      return;
+    }
+    const inputs = this.#inputs();
+    this.saving = true;
+    try {
+      await createAthlete(inputs.meetingId, {
+        first_name: form.first_name,
+        last_name: form.last_name,
+        dob: form.dob || null,
+        gender: form.gender || null,
+        age_category: form.age_category || null,
+        bib_number: typeof form.bib_number === 'number' ? Math.trunc(form.bib_number) : null,
+        team_id: Number(form.team_id),
+      });
+      toastSuccess(`${form.first_name} ${form.last_name} added`);
+      this.manual = emptyManual(form.team_id);
+      inputs.onImported();
+    } catch (error) {
+      toastError(`Error: ${errorText(error)}`);
+    } finally {
+      this.saving = false;
+    }
+  }
+
+  manualDobChanged(): void {
+    const meetingDate = this.#inputs().meetingDate;
+    if (this.manual.dob && meetingDate) this.manual.age_category = calcAgeCategory(this.manual.dob, meetingDate) ?? '';
+  }
+}
+
+function emptyManual(teamId: number | ''): ManualAthlete {
+  return { first_name: '', last_name: '', dob: '', gender: 'M', age_category: '', bib_number: '', team_id: teamId };
+}

@@ -1,0 +1,175 @@
+import { get } from 'svelte/store';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, getTeams } from '../../database';
+import { addRace, addTeam, countRows, freshMeeting } from '../../database/test-fixtures';
+import { toasts } from '../../frame/toasts';
+import { autoMapColumns } from './column-mapping';
+import { buildImportPreview, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';
+import { parseDelimited } from './parse-delimited';
+import { runImport } from './run-import';
+
+const seenToasts = new Set<number>();
+beforeEach(() => get(toasts).forEach((t) => seenToasts.add(t.id)));
+
+/** The notifications shown since the test began, as "type: text". */
+function newToasts(): string[] {
+  return get(toasts)
+    .filter((t) => !seenToasts.has(t.id))
+    .map((t) => `${t.type}: ${t.message}`);
+}
+
+async function listedTeams(meetingId: number): Promise<ImportTeam[]> {
+  return (await getTeams(meetingId)).map(({ id, name, short_code }) => ({ id, name, short_code }));
+}
+
+interface Options {
+  choice?: TeamChoice;
+  newTeam?: { name: string; short_code: string } | null;
+  autoAllocateOnImport?: boolean;
+}
+
+/** Parses, previews and imports a text the way the wizard does. */
+async function importText(meetingId: number, text: string, options: Options = {}) {
+  const source = parseDelimited(text);
+  const mapping = autoMapColumns(source.headers);
+  const teams = await listedTeams(meetingId);
+  const preview = buildImportPreview(source, mapping, options.choice ?? null, {
+    meetingDate: '2025-05-09',
+    teams,
+    newTeamName: options.newTeam?.name ?? '',
+  });
+  const races = await getRaces(meetingId);
+  const result = await runImport({
+    meetingId,
+    rows: preview.rows,
+    newTeam: options.newTeam ?? null,
+    teams,
+    races,
+    autoAllocateOnImport: options.autoAllocateOnImport ?? true,
+  });
+  return { result, preview, teams };
+}
+
+async function athletesByTeam(meetingId: number): Promise<string[]> {
+  return (await getAthletes(meetingId)).map((a) => `${a.first_name} ${a.last_name} → ${a.team_code ?? '-'}`);
+}
+
+describe('runImport with a team column', () => {
+  it('finds listed teams, creates each new team once, and joins names whose codes collide', async () => {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const text = [
+      'First,Last,Club',
+      'Ann,Lee,hwk',
+      'Bo,Ng,Riverside Runners',
+      'Cy,Oh,Riverside Runners',
+      'Di,Po,Riverside  Rovers',
+      'Ed,Qu,Eastfield Academy',
+    ].join('\n');
+    const { result, teams } = await importText(meetingId, text);
+
+    expect(result).toEqual({ imported: 5, skipped: 0 });
+    expect((await getTeams(meetingId)).map((t) => [t.name, t.short_code])).toEqual([
+      ['Eastfield Academy', 'EASTFI'],
+      ['Riverside Runners', 'RIVERS'],
+      ['Team HWK', 'HWK'],
+    ]);
+    expect(teams.map((t) => t.short_code)).toEqual(['HWK', 'RIVERS', 'EASTFI']);
+    expect(await athletesByTeam(meetingId)).toEqual([
+      'Ann Lee → HWK',
+      'Bo Ng → RIVERS',
+      'Cy Oh → RIVERS',
+      'Di Po → RIVERS',
+      'Ed Qu → EASTFI',
+    ]);
+    expect(newToasts()).toEqual(['success: Imported 5 athletes']);
+  });
+
+  it('skips rows with errors, repeats and taken bibs, and says how many', async () => {
+    const meetingId = await freshMeeting();
+    const team = await addTeam(meetingId, 'HWK');
+    await createAthlete(meetingId, { first_name: 'Old', last_name: 'Hand', team_id: team, bib_number: 7 });
+    const text = ['First,Last,Bib,Club', 'Ann,Lee,5,HWK', 'ANN,LEE,6,HWK', ',Ng,8,HWK', 'Bo,Ng,7,HWK', 'Cy,Oh,,'].join('\n');
+    const { result } = await importText(meetingId, text);
+
+    expect(result).toEqual({ imported: 1, skipped: 4 });
+    expect(await athletesByTeam(meetingId)).toEqual(['Old Hand → HWK', 'Ann Lee → HWK']);
+    expect(newToasts()).toEqual(['success: Imported 1 athletes', 'warn: 4 skipped']);
+  });
+});
+
+describe('runImport with the team step', () => {
+  it('creates the new team first, and keeps it when none of its athletes can be added', async () => {
+    const meetingId = await freshMeeting();
+    const team = await addTeam(meetingId, 'HWK');
+    await createAthlete(meetingId, { first_name: 'Old', last_name: 'Hand', team_id: team, bib_number: 1 });
+    const { result, teams } = await importText(meetingId, 'First,Last,Bib\nAnn,Lee,1\nBo,Ng,1', {
+      choice: NEW_TEAM,
+      newTeam: { name: 'Westville Wolves', short_code: 'wwo' },
+    });
+
+    expect(result).toEqual({ imported: 0, skipped: 2 });
+    const created = (await getTeams(meetingId)).find((t) => t.short_code === 'WWO');
+    expect(created).toMatchObject({ name: 'Westville Wolves', athlete_count: 0 });
+    expect(teams.at(-1)).toEqual({ id: created!.id, name: 'Westville Wolves', short_code: 'WWO' });
+    expect(newToasts()).toEqual(['success: Imported 0 athletes', 'warn: 2 skipped']);
+  });
+
+  it('puts every athlete into the chosen existing team', async () => {
+    const meetingId = await freshMeeting();
+    const team = await addTeam(meetingId, 'RAC');
+    const { result } = await importText(meetingId, 'First,Last\nAnn,Lee\nBo,Ng', { choice: team });
+    expect(result).toEqual({ imported: 2, skipped: 0 });
+    expect(await athletesByTeam(meetingId)).toEqual(['Ann Lee → RAC', 'Bo Ng → RAC']);
+  });
+
+  it('fails as a whole when the new team cannot be created, adding nothing', async () => {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const { result } = await importText(meetingId, 'First,Last\nAnn,Lee', {
+      choice: NEW_TEAM,
+      newTeam: { name: 'Hawks again', short_code: 'hwk' },
+    });
+    expect(result).toBeNull();
+    expect(newToasts()).toEqual([
+      'error: Import failed: UNIQUE constraint failed: teams.meeting_id, teams.short_code',
+    ]);
+    expect(await countRows('athletes WHERE meeting_id = ?', [meetingId])).toBe(0);
+  });
+});
+
+describe('automatic allocation on import', () => {
+  async function meetingWithRaces() {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const girls = await addRace(meetingId, { name: 'Girls U13', gender_filter: 'F', age_filter: 'U13' });
+    const boys = await addRace(meetingId, { name: 'Boys U13', gender_filter: 'M', age_filter: 'U13' });
+    const open = await addRace(meetingId, { name: 'Open', age_filter: 'U13, Senior' });
+    return { meetingId, girls, boys, open };
+  }
+
+  const TEXT = [
+    'First,Last,Gender,DOB,Club',
+    'Ann,Lee,F,2013-01-20,HWK', // girls U13 and open: ambiguous
+    'Bo,Ng,M,2000-02-02,HWK', // Senior: open only
+    'Cy,Oh,,2000-02-02,HWK', // no gender, Senior: open only
+    'Di,Po,,2013-01-20,HWK', // no gender, U13: open only
+    'Ed,Qu,M,,HWK', // no category: no race admits him
+  ].join('\n');
+
+  it('enters each athlete into its single matching race, from the category of its date of birth', async () => {
+    const { meetingId, open } = await meetingWithRaces();
+    const { result } = await importText(meetingId, TEXT);
+    expect(result).toEqual({ imported: 5, skipped: 0 });
+
+    const entries = await getAllAthleteRacesForMeeting(meetingId);
+    const raceOf = Object.fromEntries((await getAthletes(meetingId)).map((a) => [a.first_name, entries.get(a.id)?.race_id ?? null]));
+    expect(raceOf).toEqual({ Ann: null, Bo: open, Cy: open, Di: open, Ed: null });
+  });
+
+  it('enters nobody while it is off', async () => {
+    const { meetingId } = await meetingWithRaces();
+    await importText(meetingId, TEXT, { autoAllocateOnImport: false });
+    expect(await countRows('race_entries e JOIN races r ON r.id = e.race_id WHERE r.meeting_id = ?', [meetingId])).toBe(0);
+  });
+});

@@ -1,0 +1,110 @@
+import { allocateAthlete, createAthlete, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
+import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
+import { errorText } from '../../platform/invoke';
+import { columnTeamName, nameKey, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
+import { teamCodeFromName } from './team-code';
+
+export interface ImportResult {
+  imported: number;
+  skipped: number;
+}
+
+export interface ImportRun {
+  meetingId: number;
+  rows: readonly PreviewRow[];
+  /** The team step's new team; only when the team column is not mapped and the step chose to create one. */
+  newTeam: TeamInput | null;
+  /** The wizard's team list; the teams the import creates are appended to it. */
+  teams: ImportTeam[];
+  races: readonly (RaceFilters & { id: number })[];
+  autoAllocateOnImport: boolean;
+}
+
+/** A team named by the team column: the one made earlier in this run, else a new one, else the list's holder of its code. */
+async function columnTeam(run: ImportRun, name: string, made: Map<string, number>): Promise<number | null> {
+  const known = made.get(name);
+  if (known !== undefined) return known;
+  const short_code = teamCodeFromName(name);
+  let id: number | null;
+  try {
+    id = await createTeam(run.meetingId, { name, short_code });
+    run.teams.push({ id, name, short_code });
+  } catch {
+    // Most often another team already holds the code: its rows join that team.
+    const lowerName = name.toLowerCase();
+    const holder = run.teams.find(
+      (team) => team.short_code.toUpperCase() === short_code || team.name.toLowerCase() === lowerName,
+    );
+    id = holder?.id ?? null;
+  }
+  if (id !== null) made.set(name, id);
+  return id;
+}
+
+async function importRows(run: ImportRun): Promise<ImportResult> {
+  let stepTeam: number | null = null;
+  if (run.newTeam) {
+    stepTeam = await createTeam(run.meetingId, run.newTeam);
+    run.teams.push({ id: stepTeam, name: run.newTeam.name, short_code: run.newTeam.short_code.toUpperCase() });
+  }
+
+  const imported = new Set<string>();
+  const made = new Map<string, number>();
+  for (const row of run.rows) {
+    if (row._errors.length > 0) continue;
+    const key = nameKey(row.first_name, row.last_name);
+    if (imported.has(key)) continue;
+
+    let teamId: number | null;
+    const columnName = columnTeamName(row.team_id);
+    if (row.team_id === NEW_TEAM) teamId = stepTeam;
+    else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
+    else teamId = typeof row.team_id === 'number' ? row.team_id : null;
+    if (teamId === null) continue;
+
+    let athleteId: number;
+    try {
+      athleteId = await createAthlete(run.meetingId, {
+        team_id: teamId,
+        first_name: row.first_name,
+        last_name: row.last_name,
+        dob: row.dob || null,
+        gender: row.gender || null,
+        age_category: row.age_category || null,
+        bib_number: row.bib_number,
+      });
+    } catch {
+      continue;
+    }
+    imported.add(key);
+
+    if (run.autoAllocateOnImport && run.races.length > 0) {
+      const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
+      if (match?.race) {
+        try {
+          await allocateAthlete(match.race.id, athleteId);
+        } catch {
+          // The athlete is in; the organiser can still enter it by hand.
+        }
+      }
+    }
+  }
+  return { imported: imported.size, skipped: run.rows.length - imported.size };
+}
+
+/**
+ * Creates the missing teams and the athletes of the ready rows, one operation at a time, and
+ * reports the counts. Null when the import could not run; its notification says why.
+ */
+export async function runImport(run: ImportRun): Promise<ImportResult | null> {
+  let result: ImportResult;
+  try {
+    result = await importRows(run);
+  } catch (error) {
+    toastError(`Import failed: ${errorText(error)}`);
+    return null;
+  }
+  toastSuccess(`Imported ${result.imported} athletes`);
+  if (result.skipped > 0) toastWarn(`${result.skipped} skipped`);
+  return result;
+}
