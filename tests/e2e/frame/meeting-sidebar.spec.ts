@@ -135,21 +135,21 @@ test('set-up entries write the view and go to the set-up screen only when elsewh
   await whenReady(page);
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
-  await expect(page.getByRole('heading', { name: 'athletes' })).toBeVisible();
+  await expect(page.getByRole('region', { name: 'Athletes' })).toBeVisible();
 
   const historyLength = () => page.evaluate(() => history.length);
   const before = await historyLength();
   await entry(page, 'Races').click();
   await expect(entry(page, 'Races')).toHaveAttribute('aria-current', 'true');
   await expect(entry(page, 'Athletes')).not.toHaveAttribute('aria-current');
-  await expect(page.getByRole('heading', { name: 'races' })).toBeVisible();
+  await expect(page.getByRole('button', { name: '+ Add Race' })).toBeVisible();
   expect(await historyLength()).toBe(before);
 
   await entry(page, 'Capture').click();
   await expect(page).toHaveURL(new RegExp(`/capture/${races[2]}$`));
   await entry(page, 'Settings').click();
   await expect(page).toHaveURL(new RegExp(`/meeting/${id}$`));
-  await expect(page.getByRole('heading', { name: 'settings' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: '⚙ Meeting Settings' })).toBeVisible();
   await expect(entry(page, 'Settings')).toHaveAttribute('aria-current', 'true');
   for (const name of ['Program', 'Capture', 'Results', 'Reports']) {
     await expect(entry(page, name)).not.toHaveAttribute('aria-current');
@@ -204,7 +204,7 @@ test('a meeting without races: Capture and Results go nowhere until a race exist
 
 test('a meeting that does not exist leaves the global sidebar', async ({ page, vexo }) => {
   await reopen(page, vexo, '/meeting/999');
-  await expect(page.getByRole('main')).toContainText('Not available yet');
+  await expect(page.getByRole('main')).toContainText('Meeting not found');
   await expect(sidebarOf(page).getByRole('link')).toHaveCount(4);
   await expect(page.getByTitle('Back to all meetings')).toHaveCount(0);
 });

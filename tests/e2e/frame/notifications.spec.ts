@@ -30,6 +30,8 @@ test('notifications stack in order, newest at the bottom, and each goes by its o
 
   const tops = await boxes.evaluateAll((all) => all.map((box) => box.getBoundingClientRect().top));
   expect([...tops].sort((a, b) => a - b)).toEqual(tops);
+  // Measure where the newest box comes to rest, not a frame of its entrance.
+  await boxes.last().evaluate((box) => Promise.all(box.getAnimations().map((a) => a.finished)));
   const last = (await boxes.last().boundingBox())!;
   expect(1000 - (last.x + last.width)).toBeCloseTo(20, 0);
   expect(680 - (last.y + last.height)).toBeCloseTo(20, 0);
