@@ -1,0 +1,33 @@
+import { describe, expect, it } from 'vitest';
+import { cleanScannedTime, readBib } from './entry-text';
+
+describe('readBib', () => {
+  it.each([
+    ['123', 123],
+    ['000123', 123],
+    ['12abc', 12],
+    ['-5', -5],
+    ['+8', 8],
+    ['0', 0],
+    ['7 Smith', 7],
+    ['12.9', 12],
+  ])('reads %j as %d', (text, bib) => {
+    expect(readBib(text)).toBe(bib);
+  });
+
+  it.each(['abc', '', '-', 'B12', '- 5', '#12'])('refuses %j, which does not begin with a number', (text) => {
+    expect(readBib(text)).toBeNull();
+  });
+});
+
+describe('cleanScannedTime', () => {
+  it.each([
+    ['12:34', '12:34'],
+    ['12:34.5', '12:345'],
+    ['T 1:02:03 ', '1:02:03'],
+    ['1234', '1234'],
+    ['ab', ''],
+  ])('keeps the digits and colons of %j: %j', (text, time) => {
+    expect(cleanScannedTime(text)).toBe(time);
+  });
+});

@@ -1,0 +1,14 @@
+/**
+ * A scanned or typed bib: the optional sign and digits at the start of the text, the rest
+ * ignored, so a label's zero-padded 000123 reads 123. Null when the text does not begin with a
+ * number.
+ */
+export function readBib(text: string): number | null {
+  const bib = Number.parseInt(text, 10);
+  return Number.isNaN(bib) ? null : bib;
+}
+
+/** A scanned time keeps only its digits and colons; a decimal point goes with the rest. */
+export function cleanScannedTime(text: string): string {
+  return text.replace(/[^0-9:]/g, '');
+}
