@@ -37,8 +37,12 @@ std::filesystem::path config_home() {
 
 }  // namespace
 
+std::filesystem::path application_config_path(std::string_view identifier) {
+  return config_home() / std::string(identifier);
+}
+
 std::filesystem::path application_config_dir(std::string_view identifier) {
-  std::filesystem::path dir = config_home() / std::string(identifier);
+  std::filesystem::path dir = application_config_path(identifier);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec)

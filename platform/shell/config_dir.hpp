@@ -10,4 +10,8 @@ namespace vexo::platform {
 // Throws std::runtime_error with the text the user reads.
 std::filesystem::path application_config_dir(std::string_view identifier);
 
+// The same folder, resolved but not created (for callers that report the two failures apart).
+// Throws std::runtime_error with the text the user reads.
+std::filesystem::path application_config_path(std::string_view identifier);
+
 }  // namespace vexo::platform

@@ -1,0 +1,155 @@
+// Forwarded statements: a host and its workstations in one process over loopback, each
+// statement on a connection of its own as the workstation sends it, against the same statement
+// on the local route's long-lived connection. The host and the workstations run on runtimes of
+// their own, as they would on two machines. Everything stays on 127.0.0.1.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include "platform/bridges/sql/sqlite_connection.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "src/database_proxy/proxy_query.hpp"
+#include "src/lib/app_config.hpp"
+#include "src/lib/command_context.hpp"
+#include "src/network/dial.hpp"
+#include "src/network/host_query.hpp"
+#include "src/network/host_server.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vexo::platform::Json;
+using vexo::database_proxy::DbQuery;
+using vexo::database_proxy::QueryKind;
+
+constexpr auto kRunFor = std::chrono::seconds(2);
+
+struct Figures {
+  std::size_t statements = 0;
+  std::size_t failed = 0;
+  double seconds = 0;
+  double p50_ms = 0, p99_ms = 0;
+};
+
+Figures summarise(std::vector<double> latencies_ms, std::size_t failed, double seconds) {
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  Figures f;
+  f.statements = latencies_ms.size();
+  f.failed = failed;
+  f.seconds = seconds;
+  if (!latencies_ms.empty()) {
+    f.p50_ms = latencies_ms[latencies_ms.size() / 2];
+    f.p99_ms = latencies_ms[std::min(latencies_ms.size() - 1, latencies_ms.size() * 99 / 100)];
+  }
+  return f;
+}
+
+DbQuery statement(QueryKind kind, std::int64_t n) {
+  if (kind == QueryKind::Select) return {"SELECT id, name, bib FROM t WHERE id = ?", Json::array({n % 1000 + 1}), kind};
+  return {"INSERT INTO t(name, bib) VALUES (?, ?)", Json::array({"runner", n}), kind};
+}
+
+// `clients` workstations, each sending its statements one after another for kRunFor.
+Figures forward(vexo::platform::Runtime& workstations, const std::string& host, QueryKind kind, int clients) {
+  std::vector<std::vector<double>> latencies(clients);
+  std::atomic<std::size_t> failed{0};
+  auto deadline = Clock::now() + kRunFor;
+  auto client = [&](int c) -> asio::awaitable<void> {
+    for (std::int64_t n = c * 1'000'000; Clock::now() < deadline; ++n) {
+      auto started = Clock::now();
+      try {
+        auto result = co_await vexo::database_proxy::forward_query(workstations, host, statement(kind, n),
+                                                                   {vexo::network::CONNECT_TIMEOUT});
+        if (!result.success) ++failed;
+      } catch (const std::exception&) {
+        ++failed;
+      }
+      latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+  };
+  auto started = Clock::now();
+  std::vector<std::future<void>> running;
+  for (int c = 0; c < clients; ++c) running.push_back(asio::co_spawn(workstations.io(), client(c), asio::use_future));
+  for (auto& r : running) r.get();
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  return summarise(std::move(all), failed, seconds);
+}
+
+Figures local(const std::filesystem::path& db, QueryKind kind) {
+  vexo::platform::SqliteConnection connection(db);
+  std::vector<double> latencies;
+  auto deadline = Clock::now() + kRunFor;
+  auto started = Clock::now();
+  for (std::int64_t n = 9'000'000; Clock::now() < deadline; ++n) {
+    DbQuery q = statement(kind, n);
+    auto begun = Clock::now();
+    if (kind == QueryKind::Select) connection.select(q.sql, q.params);
+    else connection.execute(q.sql, q.params);
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+  }
+  return summarise(std::move(latencies), 0, std::chrono::duration<double>(Clock::now() - started).count());
+}
+
+void report(const char* what, const Figures& f) {
+  std::printf("%-34s %8zu statements  %9.0f /s  p50 %6.3f ms  p99 %6.3f ms  failed %zu\n", what, f.statements,
+              static_cast<double>(f.statements) / f.seconds, f.p50_ms, f.p99_ms, f.failed);
+}
+
+}  // namespace
+
+int main() {
+  auto scratch = std::filesystem::temp_directory_path() / ("vexo-lan-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+  auto manager = std::make_shared<vexo::network::NetworkManager>();
+  vexo::platform::Runtime host_runtime(4, 8);
+  vexo::platform::Runtime workstation_runtime(4, 2);
+
+  vexo::CommandContext start("start_as_host", Json{{"port", 0}}, manager, host_runtime);
+  asio::co_spawn(host_runtime.io(), vexo::network::start_as_host(start), asio::use_future).get();
+  auto port = asio::co_spawn(host_runtime.io(), [&]() -> asio::awaitable<std::uint16_t> {
+                auto task = co_await manager->server_task.read();
+                co_return (*task)->local_endpoint.port();
+              }, asio::use_future).get();
+  std::string host = "127.0.0.1:" + std::to_string(port);
+
+  auto db = scratch / vexo::kApplicationIdentifier / "vexo.db";
+  vexo::network::run_host_query(db, {"PRAGMA journal_mode=WAL", Json::array(), QueryKind::Select});
+  vexo::network::run_host_query(db, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, bib INTEGER)", Json::array(), QueryKind::Execute});
+  for (int i = 0; i < 1000; ++i)
+    vexo::network::run_host_query(db, statement(QueryKind::Execute, i));
+
+  // The host's own screens keep the file open through the SQL bridge, so the WAL is not
+  // checkpointed away each time a forwarded statement's connection closes.
+  vexo::platform::SqliteConnection host_screens(db);
+
+  // The host's diagnostics, one line per event, would dominate the figures on a terminal.
+  std::fflush(stderr);
+  std::freopen("/dev/null", "w", stderr);
+
+  for (QueryKind kind : {QueryKind::Select, QueryKind::Execute}) {
+    const char* name = kind == QueryKind::Select ? "SELECT" : "INSERT";
+    for (int clients : {1, 4, 16}) {
+      std::string what = std::string("forwarded ") + name + ", " + std::to_string(clients) + " client(s)";
+      report(what.c_str(), forward(workstation_runtime, host, kind, clients));
+    }
+    report((std::string("local route ") + name).c_str(), local(db, kind));
+  }
+  workstation_runtime.stop();
+  host_runtime.stop();
+  std::filesystem::remove_all(scratch);
+}

@@ -1,0 +1,168 @@
+#include "src/network/host_query.hpp"
+
+#include <climits>
+#include <fmt/format.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "platform/bridges/sql/sql_error.hpp"
+#include "platform/bridges/sql/sql_values.hpp"
+#include "src/network/diagnostics.hpp"
+#include "src/network/quoted_path.hpp"
+
+namespace vexo::network {
+namespace {
+
+using database_proxy::DbQuery;
+using database_proxy::DbQueryResult;
+using database_proxy::Json;
+using database_proxy::QueryKind;
+
+struct CloseConnection {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+struct Finalize {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+// A query that ends early, carrying the result's whole error text.
+struct Failure {
+  std::string error;
+};
+
+constexpr std::string_view kReturnedRows = "Execute returned results - did you mean to call query?";
+
+Connection open_connection(const std::filesystem::path& db_path) {
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                         SQLITE_OPEN_EXRESCODE;
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(db_path.c_str(), &raw, kFlags, nullptr);
+  Connection db(raw);
+  auto open_failure = [&](std::string description) {
+    return Failure{fmt::format("Failed to open DB at {}: {}", quoted_path(db_path), description)};
+  };
+  if (rc != SQLITE_OK) {
+    std::string description = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    if ((rc & 0xFF) == SQLITE_CANTOPEN) description += ": " + db_path.string();
+    throw open_failure(std::move(description));
+  }
+  if (sqlite3_busy_timeout(db.get(), HOST_BUSY_TIMEOUT) != SQLITE_OK)
+    diagnostic(fmt::format("[vexo-network] Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
+
+  // The library may already switch them on for every new connection; if not, this one must.
+  int enforced = 0;
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_FKEY, -1, &enforced);
+  if (!enforced && sqlite3_exec(db.get(), "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw open_failure(sqlite3_errmsg(db.get()));
+  return db;
+}
+
+// Only the first statement of the text; whatever follows it is ignored. Null when the text holds
+// no statement at all. On failure throws `prefix` and SQLite's message.
+Statement prepare(sqlite3* db, const std::string& sql, std::string_view prefix) {
+  if (sql.size() > static_cast<std::size_t>(INT_MAX)) throw Failure{fmt::format("{}string or blob too big", prefix)};
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) throw Failure{fmt::format("{}{}", prefix, sqlite3_errmsg(db))};
+  return statement;
+}
+
+void bind_values(sqlite3_stmt* statement, const std::vector<platform::SqlValue>& values, std::string_view prefix) {
+  try {
+    platform::bind_sql_values(statement, values);
+  } catch (const platform::SqlError& e) {
+    throw Failure{fmt::format("{}{}", prefix, e.what())};
+  }
+}
+
+struct Column {
+  std::string name;
+  int index;
+};
+
+// Row keys in ascending byte order, each naming the last column that carries it.
+std::vector<Column> row_keys(sqlite3_stmt* statement) {
+  std::vector<Column> columns;
+  int count = sqlite3_column_count(statement);
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement, i);
+    if (!name) throw Failure{"Failed to prepare SELECT: out of memory"};
+    columns.push_back({name, i});
+  }
+  std::ranges::stable_sort(columns, {}, &Column::name);
+  std::vector<Column> keys;
+  for (auto& column : columns) {
+    if (!keys.empty() && keys.back().name == column.name) keys.back() = std::move(column);
+    else keys.push_back(std::move(column));
+  }
+  return keys;
+}
+
+DbQueryResult run_select(sqlite3* db, const DbQuery& query, const std::vector<platform::SqlValue>& values) {
+  Statement statement = prepare(db, query.sql, "Failed to prepare SELECT: ");
+  Json rows = Json::array();
+  if (!statement) return DbQueryResult::rows(std::move(rows));
+  auto keys = row_keys(statement.get());
+  bind_values(statement.get(), values, "SELECT failed: ");
+  while (true) {
+    int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw Failure{fmt::format("Row read failed: {}", sqlite3_errmsg(db))};
+    Json row = Json::object();
+    for (const Column& key : keys) {
+      try {
+        row.emplace(key.name, platform::column_json(statement.get(), key.index));
+      } catch (const platform::SqlError& e) {
+        throw Failure{fmt::format("Column read failed: {}", e.what())};
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return DbQueryResult::rows(std::move(rows));
+}
+
+DbQueryResult run_execute(sqlite3* db, const DbQuery& query, const std::vector<platform::SqlValue>& values) {
+  constexpr std::string_view kPrefix = "Execute failed: ";
+  Statement statement = prepare(db, query.sql, kPrefix);
+  if (!statement) return DbQueryResult::changes(0, 0);
+  // A writing statement that answers rows (INSERT … RETURNING) would commit its change before the
+  // rows could be refused; refuse it before it runs, so the failure leaves nothing behind.
+  if (sqlite3_column_count(statement.get()) > 0 && !sqlite3_stmt_readonly(statement.get()))
+    throw Failure{fmt::format("{}{}", kPrefix, kReturnedRows)};
+  bind_values(statement.get(), values, kPrefix);
+  int rc = sqlite3_step(statement.get());
+  if (rc == SQLITE_ROW) {
+    sqlite3_reset(statement.get());
+    throw Failure{fmt::format("{}{}", kPrefix, kReturnedRows)};
+  }
+  if (rc != SQLITE_DONE) throw Failure{fmt::format("{}{}", kPrefix, sqlite3_errmsg(db))};
+  if (sqlite3_reset(statement.get()) != SQLITE_OK) throw Failure{fmt::format("{}{}", kPrefix, sqlite3_errmsg(db))};
+  // The connection is new, so both counts belong to this statement alone.
+  return DbQueryResult::changes(static_cast<std::uint64_t>(sqlite3_changes64(db)), sqlite3_last_insert_rowid(db));
+}
+
+}  // namespace
+
+DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query) {
+  try {
+    Connection db = open_connection(db_path);
+    std::vector<platform::SqlValue> values;
+    try {
+      values = platform::sql_values_from_json(query.params);
+    } catch (const platform::SqlError& e) {
+      return DbQueryResult::failure(e.what());
+    }
+    return query.kind == QueryKind::Select ? run_select(db.get(), query, values) : run_execute(db.get(), query, values);
+  } catch (Failure& failure) {
+    return DbQueryResult::failure(std::move(failure.error));
+  }
+}
+
+}  // namespace vexo::network

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/lib/app_config.hpp"
+#include "src/network/host_server.hpp"
+#include "src/network/quoted_path.hpp"
+#include "tests/native/commands/app_harness.hpp"
+#include "tests/native/lan/loopback.hpp"
+#include "tests/native/support/temp_dir.hpp"
+
+namespace vexo::testing {
+namespace {
+
+const std::string kWelcome = "{\"message\":\"Connected to VEXO host\",\"status\":\"connected\"}\n";
+
+class HostServerTest : public ::testing::Test {
+ protected:
+  // Starts a host on a port the system chooses and answers that port.
+  std::uint16_t start_host() {
+    Outcome started = app.call("start_as_host", {{"port", 0}});
+    EXPECT_TRUE(started.ok()) << started.message();
+    return served_port(app.manager());
+  }
+
+  std::filesystem::path db_path() const { return home.path() / kApplicationIdentifier / "vexo.db"; }
+
+  TempConfigHome home;
+  StderrCapture diagnostics;
+  AppHarness app;
+};
+
+TEST_F(HostServerTest, StartsOnTheArgumentsPortAndRecordsItInTheState) {
+  Outcome started = app.call("start_as_host", {{"port", 0}});
+  ASSERT_TRUE(started.ok()) << started.message();
+  EXPECT_EQ(started.json(), nullptr);
+  // Formed from the argument, not from the port the system chose.
+  EXPECT_EQ(app.status().dump(), R"({"mode":"host","connected":true,"host_address":"0.0.0.0:0","local_ip":null})");
+  EXPECT_NE(served_port(app.manager()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(db_path().parent_path()));
+  EXPECT_FALSE(std::filesystem::exists(db_path()));  // opened only by the first request
+
+  std::string quoted = network::quoted_path(db_path());
+  std::string expected = "[vexo-network] Resolved host DB path: " + quoted + "\n" +
+                         "[vexo-network] Attempting to bind to 0.0.0.0:0\n" +
+                         "[vexo-network] Successfully bound to 0.0.0.0:0\n" +
+                         "[vexo-network] Host will serve SQLite file at " + quoted + "\n" +
+                         "[vexo-network] Host server started and listening on port 0\n";
+  EXPECT_EQ(diagnostics.text(), expected);
+}
+
+TEST_F(HostServerTest, GreetsAndAnswersPipelinedRequestsInOrder) {
+  RawClient client(start_host());
+  EXPECT_EQ(client.read_line(), kWelcome);
+  // One write: CRLF, a bare line feed and a blank line among three requests.
+  client.send("{\"sql\":\"CREATE TABLE t(x)\"}\r\n\n   \t\n"
+              "{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[\"a\\\"b\"]}\n"
+              "[\"SELECT x FROM t\",[],\"select\"]\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"rowsAffected\":0,\"lastInsertId\":0}\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"rowsAffected\":1,\"lastInsertId\":1}\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"x\":\"a\\\"b\"}]}\n");
+  // The same connection takes more.
+  client.send("{\"sql\":\"SELECT count(*) AS n FROM t\",\"kind\":\"select\"}\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"n\":1}]}\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(db_path()));
+  EXPECT_TRUE(diagnostics.has_line("[vexo-network] Received from " + client.peer_text() +
+                                   ": {\"sql\":\"CREATE TABLE t(x)\"}"));
+}
+
+TEST_F(HostServerTest, AnInvalidRequestIsAnsweredAndTheConnectionStaysOpen) {
+  RawClient client(start_host());
+  client.read_line();
+  client.send("not json\n{\"params\":[]}\n{\"sql\":\"SELECT 1 AS one\",\"kind\":\"select\"}\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":false,\"error\":\"Invalid query JSON: expected ident at line 1 column 2\"}\n");
+  EXPECT_EQ(client.read_line(),
+            "{\"success\":false,\"error\":\"Invalid query JSON: missing field `sql` at line 1 column 13\"}\n");
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"one\":1}]}\n");
+}
+
+TEST_F(HostServerTest, ARequestWithoutAFinalLineFeedIsAnsweredBeforeTheHandlerEnds) {
+  RawClient client(start_host());
+  client.read_line();
+  client.send("{\"sql\":\"SELECT 2 AS two\",\"kind\":\"select\"}");
+  client.shutdown_send();
+  EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"two\":2}]}\n");
+  EXPECT_TRUE(client.at_end());
+  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Client " + client.peer_text() + " disconnected")) << diagnostics.text();
+}
+
+TEST_F(HostServerTest, BytesThatAreNotUtf8EndTheHandlerWithoutAnAnswer) {
+  RawClient client(start_host());
+  client.read_line();
+  client.send("{\"sql\":\"SELECT '\xFF'\"}\n");
+  EXPECT_TRUE(client.at_end());
+  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Error reading from client " + client.peer_text() +
+                                        ": stream did not contain valid UTF-8"));
+}
+
+TEST_F(HostServerTest, AnOverlongRequestLineIsRefusedAndTheConnectionClosed) {
+  RawClient client(start_host());
+  client.read_line();
+  std::thread flood([&client] {
+    try {
+      client.send("{\"sql\":\"SELECT '" + std::string(network::MAX_REQUEST_LINE, 'x') + "'\"}\n");
+    } catch (const std::exception&) {
+      // The host may close before the whole line is out.
+    }
+  });
+  EXPECT_EQ(client.read_line(),
+            "{\"success\":false,\"error\":\"Request too long: a request line may hold at most 16777216 bytes\"}\n");
+  EXPECT_TRUE(client.at_end());
+  flood.join();
+  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Error reading from client " + client.peer_text() +
+                                        ": request line longer than 16777216 bytes"));
+}
+
+TEST_F(HostServerTest, AProbeThatOpensAndClosesIsLoggedAsADisconnect) {
+  std::uint16_t port = start_host();
+  std::string peer;
+  {
+    RawClient probe(port);
+    peer = probe.peer_text();
+  }
+  ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Client connected from " + peer));
+  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Handling client connection from " + peer));
+  bool ended = diagnostics.wait_for_line("[vexo-network] Client " + peer + " disconnected") ||
+               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos;
+  EXPECT_TRUE(ended) << diagnostics.text();
+}
+
+TEST_F(HostServerTest, ASecondStartOnABusyPortFailsAndTheFirstServerKeepsServing) {
+  std::uint16_t port = start_host();
+  Outcome again = app.call("start_as_host", {{"port", port}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.message(), "Failed to bind: Address already in use (os error 98)");
+  EXPECT_TRUE(diagnostics.has_line("[vexo-network] Failed to bind to port " + std::to_string(port) +
+                                   ": Address already in use (os error 98)"));
+  EXPECT_EQ(app.status()["host_address"], "0.0.0.0:0");
+  EXPECT_EQ(served_port(app.manager()), port);
+
+  RawClient client(port);
+  EXPECT_EQ(client.read_line(), kWelcome);
+}
+
+TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
+  RawClient setup(start_host());
+  setup.read_line();
+  setup.send("{\"sql\":\"CREATE TABLE t(x)\"}\n{\"sql\":\"PRAGMA journal_mode=WAL\",\"kind\":\"select\"}\n");
+  setup.read_line();
+  EXPECT_EQ(setup.read_line(), "{\"success\":true,\"data\":[{\"journal_mode\":\"wal\"}]}\n");
+
+  // One client holds its connection silent; the others are not held up by it.
+  constexpr int kClients = 8, kEach = 25;
+  std::uint16_t port = served_port(app.manager());
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      RawClient client(port);
+      client.read_line();
+      for (int i = 0; i < kEach; ++i) {
+        client.send("{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[" + std::to_string(c * 100 + i) + "]}\n");
+        auto line = client.read_line();
+        if (line && line->starts_with("{\"success\":true,\"rowsAffected\":1")) ++answered;
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered, kClients * kEach);
+  setup.send("{\"sql\":\"SELECT count(DISTINCT x) AS n FROM t\",\"kind\":\"select\"}\n");
+  EXPECT_EQ(setup.read_line(), "{\"success\":true,\"data\":[{\"n\":200}]}\n");
+}
+
+TEST_F(HostServerTest, ArgumentAndFolderFailuresStartNothing) {
+  Outcome out_of_range = app.call("start_as_host", {{"port", 70000}});
+  EXPECT_EQ(out_of_range.message(), "invalid args `port` for command `start_as_host`: invalid value: integer `70000`, expected u16");
+  Outcome missing = app.call("start_as_host", Json::object());
+  EXPECT_EQ(missing.message(),
+            "invalid args `port` for command `start_as_host`: command start_as_host missing required key port");
+
+  // The configuration home is a file, so the application's folder cannot be made in it.
+  std::ofstream(home.path() / "blocker") << "x";
+  setenv("XDG_CONFIG_HOME", (home.path() / "blocker").c_str(), 1);
+  Outcome blocked = app.call("start_as_host", {{"port", 0}});
+  EXPECT_EQ(blocked.message(), "Failed to create app config dir: Not a directory (os error 20)");
+  EXPECT_EQ(app.status().dump(), R"({"mode":"host","connected":false,"host_address":null,"local_ip":null})");
+  EXPECT_EQ(served_port(app.manager()), 0);
+}
+
+}  // namespace
+}  // namespace vexo::testing
