@@ -1,0 +1,195 @@
+import { test, expect } from './fixtures';
+import { insertMeeting, reopen, sql } from '../frame/meeting-data';
+import { freePort } from './loopback-ports';
+import { chip, chooseNetwork, network, openSettings, save } from './settings-screen';
+
+const FERN = 'rgb(106, 173, 106)';
+
+test.describe('the network status chip', () => {
+  test('shows host mode after start even when workstation mode is stored', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['network.mode', '"workstation"']);
+    await openSettings(page, vexo);
+    await expect(network(page).getByRole('radio', { name: 'Workstation' })).toBeChecked();
+
+    const host = chip(page);
+    await expect(host).toHaveText('🏠 Host');
+    await expect(host).toHaveAttribute('title', 'Host mode active');
+    await expect(host).toHaveClass(/(^| )network-chip network-chip-host( |$)/);
+    await expect(host).toHaveCSS('color', FERN);
+    await expect(host).toHaveCSS('border-color', FERN);
+    await expect(host).toHaveCSS('font-size', '8px');
+    await expect(host).toHaveCSS('font-weight', '800');
+    // Below the version text, in the global sidebar's footer.
+    await expect(page.locator('.sidebar-footer > *')).toHaveText(['v0.1.0', '🏠 Host']);
+
+    // Beside an open meeting the meeting sidebar shows no chip.
+    const meetingId = await insertMeeting(vexo, { name: 'Chipless Cup', date: '2026-03-14' });
+    await reopen(page, vexo, `/meeting/${meetingId}`);
+    await expect(page.getByRole('region', { name: 'Open meeting' })).toBeVisible();
+    await expect(page.locator('.network-chip')).toHaveCount(0);
+  });
+
+  test('turns offline for a workstation without a host, and connected once it reaches one', async ({ page, vexo, startProgram }) => {
+    const host = await startProgram();
+    const port = await freePort();
+    await openSettings(host.page, host.vexo);
+    await chooseNetwork(host.page, { mode: 'host', port });
+    expect(await save(host.page)).toBe('success: Settings saved');
+
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'workstation', host: '', port });
+    expect(await save(page)).toBe('success: Settings saved');
+    const offline = chip(page);
+    await expect(offline).toHaveText('⊘ Offline');
+    await expect(offline).toHaveAttribute('title', 'Not connected to a host');
+    await expect(offline).toHaveClass(/network-chip-offline/);
+    await expect(offline).toHaveCSS('color', 'rgb(170, 170, 170)');
+    await expect(offline).toHaveCSS('border-color', 'rgb(136, 136, 136)');
+
+    await network(page).getByLabel('Host IP Address or Hostname').fill('127.0.0.1');
+    expect(await save(page)).toBe('success: Settings saved');
+    const connected = chip(page);
+    await expect(connected).toHaveText('🌐 Connected');
+    await expect(connected).toHaveAttribute('title', `Connected to 127.0.0.1:${port}`);
+    await expect(connected).toHaveCSS('color', 'rgb(91, 163, 255)');
+    await expect(connected).toHaveCSS('border-color', 'rgb(74, 158, 255)');
+  });
+});
+
+test.describe('saving the network choice', () => {
+  test('an unreachable host fails the Save with the connection failure, after every setting is stored', async ({ page, vexo }) => {
+    const port = await freePort();
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'workstation', host: '127.0.0.1', port });
+    const outcome = await save(page);
+    expect(outcome).toBe(`error: Save failed: Failed to connect to host at 127.0.0.1:${port}: Failed to connect: Connection refused (os error 111)`);
+    await expect(chip(page)).toHaveText('⊘ Offline');
+
+    await openSettings(page, vexo);
+    const net = network(page);
+    await expect(net.getByRole('radio', { name: 'Workstation' })).toBeChecked();
+    await expect(net.getByLabel('Host IP Address or Hostname')).toHaveValue('127.0.0.1');
+    await expect(net.getByLabel('Connection Port')).toHaveValue(String(port));
+  });
+
+  test('a stored mode of neither kind fails the Save with "Invalid mode"', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['network.mode', '"server"']);
+    await openSettings(page, vexo);
+    const net = network(page);
+    await expect(net.getByRole('radio', { checked: true })).toHaveCount(0);
+    expect(await save(page)).toBe('error: Save failed: Invalid mode');
+  });
+
+  test('a port the native side cannot take fails the Save with the refusal', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await network(page).getByLabel('Host Port').fill('70000');
+    expect(await save(page)).toMatch(/^error: Save failed: Failed to start host on port 70000: invalid args `port` for command `start_as_host`: /);
+    expect(vexo.stderr()).not.toContain('Attempting to bind');
+  });
+
+  test('a port another program holds counts as in use: Settings saved, and no server of this program listens', async ({ page, vexo, startProgram }) => {
+    const other = await startProgram();
+    const port = await freePort();
+    await openSettings(other.page, other.vexo);
+    await chooseNetwork(other.page, { mode: 'host', port });
+    expect(await save(other.page)).toBe('success: Settings saved');
+
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'host', port });
+    expect(await save(page)).toBe('success: Settings saved');
+    expect(vexo.stderr()).toContain(`[vexo-network] Failed to bind to port ${port}: `);
+    expect(await page.evaluate(() => window.__VEXO_INVOKE__!('get_network_status', {}))).toEqual({
+      mode: 'host',
+      connected: false,
+      host_address: null,
+      local_ip: null,
+    });
+  });
+});
+
+test.describe('browsing for hosts', () => {
+  test('finds the loopback hosts, marks the chosen one, and the pick connects', async ({ page, vexo, discovery, startProgram }) => {
+    const [first, second, third] = [
+      (await discovery.listen(3)).address,
+      (await discovery.listen(7)).address,
+      (await discovery.listen(20)).address,
+    ];
+    const host = await startProgram();
+    const port = await freePort();
+    await openSettings(host.page, host.vexo);
+    await chooseNetwork(host.page, { mode: 'host', port });
+    expect(await save(host.page)).toBe('success: Settings saved');
+
+    await openSettings(page, vexo);
+    const net = network(page);
+    await net.getByRole('radio', { name: 'Workstation' }).check();
+    await net.getByLabel('Connection Port').fill(String(port));
+    await net.getByRole('button', { name: '🔍 Browse' }).click();
+    await expect(page.locator('.toast-success', { hasText: 'Found 3 host(s)' })).toBeVisible();
+    const found = net.getByRole('group', { name: 'Found 3 hosts:' });
+    await expect(found.getByRole('button')).toHaveText([first, second, third]);
+    await expect(found.locator('.host-item.selected')).toHaveCount(0);
+    expect(vexo.stderr()).toContain(`[vexo-network] Found 3 host(s) in ${discovery.subnet}.*, stopping scan`);
+
+    await found.getByRole('button', { name: second }).click();
+    await expect(net.getByLabel('Host IP Address or Hostname')).toHaveValue(second);
+    const selected = found.locator('.host-item.selected');
+    await expect(selected).toHaveText([`${second} ✓`]);
+    await expect(selected).toHaveCSS('color', FERN);
+    await expect(found.locator('.host-item:not(.selected)')).toHaveText([first, third]);
+
+    // Typing an address marks its entry just the same; switching modes keeps the list.
+    await net.getByLabel('Host IP Address or Hostname').fill(third);
+    await expect(selected).toHaveText([`${third} ✓`]);
+    await net.getByRole('radio', { name: 'Host (Server)' }).check();
+    await expect(found).toHaveCount(0);
+    await net.getByRole('radio', { name: 'Workstation' }).check();
+    await expect(found.getByRole('button')).toHaveCount(3);
+
+    // The host program listens on every loopback address, so the picked one reaches it.
+    await found.getByRole('button', { name: first }).click();
+    expect(await save(page)).toBe('success: Settings saved');
+    await expect(chip(page)).toHaveAttribute('title', `Connected to ${first}:${port}`);
+  });
+
+  test('one host reads "Found 1 host:", and a later empty scan removes the box and advises', async ({ page, vexo, discovery }) => {
+    const only = await discovery.listen(42);
+    await openSettings(page, vexo);
+    const net = network(page);
+    await net.getByRole('radio', { name: 'Workstation' }).check();
+    await net.getByLabel('Connection Port').fill('6123');
+    const browse = net.getByRole('button', { name: '🔍 Browse' });
+
+    await browse.click();
+    await expect(page.locator('.toast-success', { hasText: 'Found 1 host(s)' })).toBeVisible();
+    await expect(net.getByRole('group', { name: 'Found 1 host:' }).getByRole('button')).toHaveText([only.address]);
+
+    await only.close();
+    await browse.click();
+    await expect(
+      page.locator('.toast-error', { hasText: 'No hosts found. Verify host is running on port 6123 and on the same network.' }),
+    ).toBeVisible();
+    await expect(net.getByRole('group')).toHaveCount(0);
+    expect(vexo.stderr()).toContain('[vexo-network] No hosts found on any subnet');
+  });
+
+  test('the button reads "Scanning…" and is disabled while a scan runs', async ({ page, vexo, discovery }) => {
+    await discovery.listen(9);
+    await openSettings(page, vexo);
+    const net = network(page);
+    await net.getByRole('radio', { name: 'Workstation' }).check();
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    await page.route('**/invoke', async (route) => {
+      if (JSON.parse(route.request().postData() ?? '{}').cmd === 'discover_hosts') await held;
+      await route.continue();
+    });
+    await net.getByRole('button', { name: '🔍 Browse' }).click();
+    await expect(net.getByRole('button', { name: 'Scanning…' })).toBeDisabled();
+    release();
+    await expect(net.getByRole('button', { name: '🔍 Browse' })).toBeEnabled();
+    await expect(net.getByRole('group', { name: 'Found 1 host:' })).toBeVisible();
+  });
+});

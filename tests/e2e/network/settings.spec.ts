@@ -1,0 +1,205 @@
+import { test, expect } from './fixtures';
+import { count, sql } from '../frame/meeting-data';
+import { freePort } from './loopback-ports';
+import { chooseNetwork, network, openSettings, save, section } from './settings-screen';
+
+const GLOBAL_KEYS = [
+  'alloc.auto_on_import',
+  'alloc.auto_on_save',
+  'print.default_printer',
+  'print.skip_dialog',
+  'network.mode',
+  'network.host_ip',
+  'network.host_port',
+];
+const LABEL_KEYS = [
+  'label_width_mm',
+  'label_height_mm',
+  'label_cols',
+  'label_rows',
+  'label_margin_top_mm',
+  'label_margin_bottom_mm',
+  'label_margin_left_mm',
+  'label_margin_right_mm',
+  'label_gap_h_mm',
+  'label_gap_v_mm',
+].map((field) => `label.${field}`);
+
+async function stored(vexo: Parameters<typeof count>[0]): Promise<Record<string, string>> {
+  const rows = await vexo.invoke<{ key: string; value: string }[]>('plugin:sql|select', {
+    db: 'sqlite:vexo.db',
+    query: 'SELECT key, value FROM settings ORDER BY key',
+    values: [],
+  });
+  return Object.fromEntries(rows.map((row) => [row.key, row.value]));
+}
+
+test.describe('the global settings screen', () => {
+  test('on a new database shows the defaults in its four sections', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await expect(page.getByText('These apply to all meetings unless overridden per meeting.')).toBeVisible();
+    await expect(page.locator('.settings-section .section-title')).toHaveText([
+      'Race Allocation',
+      'Printing',
+      'Label Specification (Global Default)',
+      'Network / Database Sharing',
+    ]);
+
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).toBeChecked();
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on athlete save' })).not.toBeChecked();
+    await expect(page.getByLabel('Default printer name')).toHaveValue('');
+    await expect(page.getByRole('switch', { name: 'Skip print dialog for results' })).not.toBeChecked();
+
+    const labels = section(page, 'Label Specification (Global Default)');
+    await expect(labels.getByRole('spinbutton')).toHaveCount(10);
+    await expect(labels.getByLabel('Columns per page')).toHaveValue('2');
+    await expect(labels).toContainText('2 × 5 = 10 labels per page · 96 × 50 mm per label');
+
+    const net = network(page);
+    await expect(net.getByRole('radio', { name: 'Host (Server)' })).toBeChecked();
+    await expect(net.getByLabel('Host Port')).toHaveValue('5900');
+    await expect(net.getByLabel('Host IP Address or Hostname')).toHaveCount(0);
+    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
+  });
+
+  test('warns at once when the dialog is skipped without a printer name', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    const warning = page.locator('.warning-banner');
+    await expect(warning).toHaveCount(0);
+    await page.getByRole('switch', { name: 'Skip print dialog for results' }).check();
+    await expect(warning).toHaveText('⚠ Skip dialog is on but no default printer is set — the system default will be used.');
+    await page.getByLabel('Default printer name').fill('Desk Printer');
+    await expect(warning).toHaveCount(0);
+    await page.getByLabel('Default printer name').fill('');
+    await expect(warning).toBeVisible();
+  });
+
+  test('the label summary follows the fields, and a value out of bounds cannot be saved', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    const labels = section(page, 'Label Specification (Global Default)');
+    await labels.getByLabel('Columns per page').fill('3');
+    await expect(labels).toContainText('3 × 5 = 15 labels per page · 96 × 50 mm per label');
+    await labels.getByLabel('Label width (mm)').fill('63.5');
+    await expect(labels).toContainText('· 63.5 × 50 mm per label');
+
+    await labels.getByLabel('Columns per page').fill('6');
+    await expect(labels.getByText('Must be between 1 and 5')).toBeVisible();
+    await expect(page.getByText('Correct the marked fields to save.')).toBeVisible();
+    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeDisabled();
+
+    await labels.getByLabel('Columns per page').fill('4');
+    await expect(labels).toContainText('4 × 5 = 20 labels per page');
+    await chooseNetwork(page, { mode: 'host', port: await freePort() });
+    expect(await save(page)).toBe('success: Settings saved');
+    const values = await stored(vexo);
+    expect(values['label.label_cols']).toBe('4');
+    expect(values['label.label_width_mm']).toBe('63.5');
+  });
+
+  test('Save writes every setting, also unchanged ones, and host mode saves twice', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    const port = await freePort();
+    await chooseNetwork(page, { mode: 'host', port });
+    const saveButton = page.getByRole('button', { name: '💾 Save Settings' });
+
+    expect(await save(page)).toBe('success: Settings saved');
+    const values = await stored(vexo);
+    expect(Object.keys(values).sort()).toEqual([...GLOBAL_KEYS, ...LABEL_KEYS].sort());
+    expect(values).toMatchObject({
+      'alloc.auto_on_import': 'true',
+      'alloc.auto_on_save': 'false',
+      'print.default_printer': '""',
+      'print.skip_dialog': 'false',
+      'network.mode': '"host"',
+      'network.host_ip': '""',
+      'network.host_port': String(port),
+      'label.label_rows': '5',
+    });
+    expect(vexo.stderr()).toContain(`[vexo-network] Host server started and listening on port ${port}`);
+
+    // The rows are written again even though nothing changed; the taken port counts as started.
+    await sql(vexo, 'DELETE FROM settings');
+    expect(await save(page)).toBe('success: Settings saved');
+    expect(Object.keys(await stored(vexo))).toHaveLength(GLOBAL_KEYS.length + LABEL_KEYS.length);
+    await expect(saveButton).toBeEnabled();
+  });
+
+  test('shows "Saving…" on a disabled button while a Save runs', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'host', port: await freePort() });
+    // Hold the network step back so the running Save can be seen.
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    await page.route('**/invoke', async (route) => {
+      if (JSON.parse(route.request().postData() ?? '{}').cmd === 'set_network_mode') await held;
+      await route.continue();
+    });
+    await page.getByRole('button', { name: '💾 Save Settings' }).click();
+    await expect(page.getByRole('button', { name: 'Saving…' })).toBeDisabled();
+    // The fields stay editable meanwhile.
+    await expect(page.getByLabel('Default printer name')).toBeEditable();
+    release();
+    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
+    await expect(page.locator('.toast-success', { hasText: 'Settings saved' })).toBeVisible();
+  });
+
+  test('a failed write stops the Save before the network step', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'host', port: await freePort() });
+    await sql(
+      vexo,
+      "CREATE TRIGGER refuse_port BEFORE INSERT ON settings WHEN NEW.key = 'network.host_port' BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END",
+    );
+    const outcome = await save(page);
+    expect(outcome).toMatch(/^error: Save failed: .*settings are read-only/);
+    const values = await stored(vexo);
+    expect(values['network.host_ip']).toBe('""');
+    expect(values['network.host_port']).toBeUndefined();
+    expect(values['label.label_cols']).toBeUndefined();
+    expect(vexo.stderr()).not.toContain('Attempting to bind');
+    expect(await count(vexo, 'SELECT COUNT(*) AS n FROM settings')).toBe(6);
+  });
+
+  test('shows the stored values when it opens, and leaving the page drops unsaved changes', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    const settings: [string, unknown][] = [
+      ['alloc.auto_on_import', false],
+      ['alloc.auto_on_save', true],
+      ['print.default_printer', 'Canon LBP113w'],
+      ['print.skip_dialog', true],
+      ['network.mode', 'workstation'],
+      ['network.host_ip', 'finish-laptop'],
+      ['network.host_port', 6010],
+      ['label.label_rows', 7],
+    ];
+    for (const [key, value] of settings) {
+      await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
+    }
+    await openSettings(page, vexo);
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on athlete save' })).toBeChecked();
+    await expect(page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
+    await expect(page.locator('.warning-banner')).toHaveCount(0);
+    const net = network(page);
+    await expect(net.getByRole('radio', { name: 'Workstation' })).toBeChecked();
+    await expect(net.getByLabel('Host IP Address or Hostname')).toHaveValue('finish-laptop');
+    await expect(net.getByLabel('Connection Port')).toHaveValue('6010');
+    await expect(page.getByText('2 × 7 = 14 labels per page')).toBeVisible();
+
+    await page.getByLabel('Default printer name').fill('Changed');
+    await page.getByRole('complementary').getByRole('link', { name: 'About' }).click();
+    await page.getByRole('complementary').getByRole('link', { name: 'Settings' }).click();
+    await expect(page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
+  });
+
+  test('a failed read is reported and the sections show with the values they have', async ({ page, vexo }) => {
+    await openSettings(page, vexo);
+    await sql(vexo, 'ALTER TABLE settings RENAME TO settings_elsewhere');
+    await page.getByRole('complementary').getByRole('link', { name: 'About' }).click();
+    await page.getByRole('complementary').getByRole('link', { name: 'Settings' }).click();
+    await expect(page.locator('.toast-error', { hasText: /Failed to load settings: .*no such table: settings/ })).toBeVisible();
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).toBeChecked();
+    await expect(network(page).getByLabel('Host Port')).toHaveValue('5900');
+    await expect(page.getByText('2 × 5 = 10 labels per page')).toBeVisible();
+  });
+});

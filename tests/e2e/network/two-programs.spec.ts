@@ -1,0 +1,119 @@
+import type { Page } from '@playwright/test';
+import { test, expect } from './fixtures';
+import type { VexoServer } from '../../support/vexo-server';
+import { freePort } from './loopback-ports';
+import { chip, chooseNetwork, openSettings, save } from './settings-screen';
+
+async function rows<T>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<T[]> {
+  return vexo.invoke<T[]>('plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
+}
+
+/** The host saves host mode on a free loopback port; the workstation saves workstation mode towards it. */
+async function shareDatabase(host: { page: Page; vexo: VexoServer }, workstation: { page: Page; vexo: VexoServer }): Promise<number> {
+  const port = await freePort();
+  await openSettings(host.page, host.vexo);
+  await chooseNetwork(host.page, { mode: 'host', port });
+  expect(await save(host.page)).toBe('success: Settings saved');
+
+  await openSettings(workstation.page, workstation.vexo);
+  await chooseNetwork(workstation.page, { mode: 'workstation', host: '127.0.0.1', port });
+  expect(await save(workstation.page)).toBe('success: Settings saved');
+  await expect(chip(workstation.page)).toHaveText('🌐 Connected');
+  return port;
+}
+
+test.describe('two programs sharing one database over loopback', () => {
+  test('what the workstation creates and captures lands in the host file and the host results', async ({ page, vexo, startProgram }) => {
+    test.setTimeout(90_000);
+    const second = await startProgram();
+    const host = { page, vexo };
+    const ws = second.page;
+    const port = await shareDatabase(host, second);
+    await expect(chip(ws)).toHaveAttribute('title', `Connected to 127.0.0.1:${port}`);
+    await expect(chip(page)).toHaveText('🏠 Host');
+
+    // Everything below happens inside the workstation's window, without reloading it.
+    const sidebar = ws.getByRole('complementary');
+    await sidebar.getByRole('link', { name: 'Meetings' }).click();
+    await ws.getByRole('button', { name: '+ New Meeting' }).first().click();
+    const meetingDialog = ws.getByRole('dialog', { name: 'New Meeting' });
+    await meetingDialog.getByLabel('Meeting Name *').fill('Shared Cup');
+    await meetingDialog.getByLabel('Venue *').fill('Loopback Park');
+    await meetingDialog.getByRole('button', { name: 'Create Meeting' }).click();
+    await expect(ws.getByRole('article', { name: 'Shared Cup' })).toBeVisible();
+
+    const [meeting] = await rows<{ id: number; venue: string }>(vexo, "SELECT id, venue FROM meetings WHERE name = 'Shared Cup'");
+    expect(meeting.venue).toBe('Loopback Park');
+
+    await ws.getByRole('article', { name: 'Shared Cup' }).getByRole('button', { name: 'Open' }).click();
+    await ws.getByRole('region', { name: 'Teams' }).getByRole('button', { name: '+ Add' }).click();
+    const teamForm = ws.getByRole('dialog', { name: 'New Team' });
+    await teamForm.getByLabel('Team Name *').fill('Harriers');
+    await teamForm.getByLabel('Short Code *').fill('HAR');
+    await teamForm.getByRole('button', { name: 'Save' }).click();
+    await expect(teamForm).toHaveCount(0);
+
+    for (const [first, last] of [
+      ['Lindiwe', 'Dube'],
+      ['Pieter', 'Botha'],
+    ]) {
+      await ws.getByRole('region', { name: 'Athletes' }).getByRole('button', { name: '+ Add' }).click();
+      const athleteForm = ws.getByRole('dialog', { name: 'New Athlete' });
+      await athleteForm.getByLabel('Team *').selectOption({ label: 'Harriers (HAR)' });
+      await athleteForm.getByLabel('First Name *').fill(first);
+      await athleteForm.getByLabel('Last Name *').fill(last);
+      await athleteForm.getByRole('button', { name: 'Save' }).click();
+      await expect(athleteForm).toHaveCount(0);
+    }
+
+    const athletes = await rows<{ last_name: string; bib_number: number; team: string }>(
+      vexo,
+      'SELECT a.last_name, a.bib_number, t.name AS team FROM athletes a JOIN teams t ON t.id = a.team_id WHERE a.meeting_id = ? ORDER BY a.id',
+      [meeting.id],
+    );
+    expect(athletes.map((a) => [a.last_name, a.team])).toEqual([
+      ['Dube', 'Harriers'],
+      ['Botha', 'Harriers'],
+    ]);
+
+    await sidebar.getByRole('button', { name: /Races/ }).click();
+    await ws.getByRole('button', { name: '+ Add Race' }).click();
+    const raceForm = ws.getByRole('dialog', { name: 'New Race' });
+    await raceForm.getByLabel('Race Name *').fill('Open Mixed');
+    await raceForm.getByLabel('Distance (km) *').fill('4');
+    await raceForm.getByRole('button', { name: 'Save' }).click();
+    await expect(ws.getByRole('article', { name: 'Open Mixed' })).toBeVisible();
+    const [race] = await rows<{ id: number }>(vexo, "SELECT id FROM races WHERE name = 'Open Mixed'");
+
+    // The workstation's own file holds none of it.
+    expect(await rows(second.vexo, 'SELECT id FROM meetings')).toEqual([]);
+
+    // The new race is the meeting's only one, so the sidebar's Capture entry opens it.
+    await sidebar.getByRole('button', { name: 'Capture Open Mixed' }).click();
+    await expect(ws.getByRole('heading', { level: 1, name: 'Open Mixed' })).toBeVisible();
+    const scanField = ws.getByPlaceholder('🔍 Scan or type bib number…');
+    for (const athlete of [athletes[1], athletes[0]]) {
+      await scanField.fill(String(athlete.bib_number));
+      await scanField.press('Enter');
+    }
+    await expect(ws.getByText('● Ready — 2 finishers recorded')).toBeVisible();
+
+    const finishes = await rows<{ place: number; bib: number }>(
+      vexo,
+      'SELECT f.place, a.bib_number AS bib FROM finishes f JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place',
+      [race.id],
+    );
+    expect(finishes).toEqual([
+      { place: 1, bib: athletes[1].bib_number },
+      { place: 2, bib: athletes[0].bib_number },
+    ]);
+
+    await page.goto('about:blank');
+    await page.goto(vexo.urlFor(`/meeting/${meeting.id}/results/${race.id}`));
+    const results = page.getByRole('main');
+    await expect(results.getByText(/Botha/).first()).toBeVisible();
+    await expect(results.getByText(/Dube/).first()).toBeVisible();
+    expect(vexo.stderr()).toMatch(/\[vexo-network\] Client connected from 127\.0\.0\.1:\d+/);
+    expect(second.vexo.stderr()).toContain('[vexo-db] Proxying Execute query to host: INSERT INTO meetings');
+  });
+});
