@@ -8,12 +8,6 @@ export type PrintOptions = {
   reportFailure?: boolean;
 };
 
-/** The message of a failure, also of one thrown inside the frame, which is no `Error` of this page. */
-function failureText(error: unknown): string {
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === 'string' ? message : errorText(error);
-}
-
 // Long enough for any print dialog to have taken its copy of the document.
 const FRAME_LIFETIME_MS = 60_000;
 
@@ -32,7 +26,7 @@ export function printHtmlDocument(html: string, { selfPrinting = false, reportFa
         view.focus();
         view.print();
       } catch (error) {
-        if (reportFailure) toastError(`Print failed: ${failureText(error)}`);
+        if (reportFailure) toastError(`Print failed: ${errorText(error)}`);
       }
     });
   }

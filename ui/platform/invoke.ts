@@ -9,10 +9,13 @@ declare global {
   }
 }
 
-/** The text of any failure, for a message the user reads. */
+/**
+ * The text of any failure, for a message the user reads: its message, else its text form, else
+ * "Unknown error". Read by shape, so that an error made in another frame counts too.
+ */
 export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === 'string') return error;
+  const message = (error as { message?: unknown } | null | undefined)?.message;
+  if (typeof message === 'string' && message) return message;
   if (error !== null && error !== undefined) {
     const text = String(error);
     if (text) return text;
