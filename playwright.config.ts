@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from './tests/support/chromium-flags';
 
 // Screens are tested in Debian's Chromium against `vexo --serve` (tests/e2e/fixtures.ts starts
 // one per test). Chromium is told not to reach for the network on its own.
@@ -16,16 +17,8 @@ export default defineConfig({
     headless: true,
     viewport: { width: 1000, height: 680 },
     launchOptions: {
-      executablePath: '/usr/bin/chromium',
-      args: [
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
+      executablePath: CHROMIUM_PATH,
+      args: [...CHROMIUM_ARGS],
     },
     trace: 'retain-on-failure',
     screenshot: 'only-on-failure',

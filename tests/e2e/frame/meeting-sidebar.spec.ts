@@ -33,7 +33,7 @@ const entry = (page: Page, name: string) =>
   sidebarOf(page).getByRole('navigation').getByRole('button', { name: new RegExp(`^${name}`) });
 
 test('opening a meeting swaps in the meeting sidebar with its summary and entries', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   await meetingWithRaces(vexo);
   await reopen(page, vexo, '/');
   await openMeeting(page, 'Hillcrest XC');
@@ -66,7 +66,7 @@ test('opening a meeting swaps in the meeting sidebar with its summary and entrie
 });
 
 test('the active race defaults to the first active one and Capture and Results open it', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByTitle('Back to all meetings')).toBeVisible();
@@ -89,7 +89,7 @@ test('the active race defaults to the first active one and Capture and Results o
 });
 
 test('the race picker lists the races, picks one for Capture or Results, and closes', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   const pickers = sidebarOf(page).getByRole('button', { name: 'Pick race' });
@@ -132,7 +132,7 @@ test('the race picker lists the races, picks one for Capture or Results, and clo
 });
 
 test('set-up entries write the view and go to the set-up screen only when elsewhere', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByRole('region', { name: 'Athletes' })).toBeVisible();
@@ -157,7 +157,7 @@ test('set-up entries write the view and go to the set-up screen only when elsewh
 });
 
 test('leaving the meeting forgets it, by the home button or by any other path', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, '/');
   await openMeeting(page, 'Hillcrest XC');
@@ -185,7 +185,7 @@ test('leaving the meeting forgets it, by the home button or by any other path', 
 });
 
 test('a meeting without races: Capture and Results go nowhere until a race exists', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const id = await insertMeeting(vexo, { name: 'Empty Meet', date: '2025-03-15' });
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByTitle('Back to all meetings')).toBeVisible();

@@ -46,7 +46,7 @@ test.describe('meeting list', () => {
   });
 
   test('creates a meeting with a logo chosen in the file chooser', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     await page.getByRole('button', { name: '+ New Meeting' }).first().click();
     const form = dialog(page);
     const create = form.getByRole('button', { name: 'Create Meeting' });
@@ -89,7 +89,7 @@ test.describe('meeting list', () => {
   });
 
   test('a name of blanks counts as filled; closing the dialog any way saves nothing', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const open = page.getByRole('button', { name: '+ New Meeting' }).first();
     for (const close of [
       () => dialog(page).getByRole('button', { name: 'Cancel' }).click(),
@@ -109,7 +109,7 @@ test.describe('meeting list', () => {
   });
 
   test('edits a meeting: the dialog holds its values, Remove drops the logo', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const id = await insertMeeting(vexo, { name: 'Winter League', date: '2025-06-01', venue: 'Dam Road', logo: PNG_URL });
     await sql(vexo, "UPDATE meetings SET notes = 'Cold' WHERE id = ?", [id]);
     await insertAthlete(vexo, id, 'Ben');
@@ -141,7 +141,7 @@ test.describe('meeting list', () => {
   });
 
   test('Replace in the edit dialog takes a new logo', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const svg = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"/>').toString('base64');
     await insertMeeting(vexo, { name: 'Logo Swap', date: '2025-06-01', logo: svg });
     await reopen(page, vexo, '/');
@@ -153,7 +153,7 @@ test.describe('meeting list', () => {
   });
 
   test('sorts by the date value, newest first, undated last', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     await insertMeeting(vexo, { name: 'March', date: '2024-03-01' });
     await insertMeeting(vexo, { name: 'Undated', date: '' });
     await insertMeeting(vexo, { name: 'April', date: '15/04/2024' });
@@ -163,7 +163,7 @@ test.describe('meeting list', () => {
   });
 
   test('archiving is allowed only after the meeting date, and asks first', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     await insertMeeting(vexo, { name: 'Today Cup', date: localDate(0) });
     await insertMeeting(vexo, { name: 'Last Week', date: localDate(-7) });
     await reopen(page, vexo, '/');
@@ -209,7 +209,7 @@ test.describe('meeting list', () => {
   });
 
   test('deleting asks in danger style and removes the meeting with everything in it', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const keep = await insertMeeting(vexo, { name: 'Keep Me', date: '2025-01-01' });
     const gone = await insertMeeting(vexo, { name: 'Gone Soon', date: '2025-02-01' });
     for (const id of [keep, gone]) {
@@ -245,7 +245,7 @@ test.describe('meeting list', () => {
   });
 
   test('a failed change shows the database text alone and leaves the list as it was', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     await insertMeeting(vexo, { name: 'Locked', date: '2025-01-01' });
     await sql(vexo, "CREATE TRIGGER keep_meetings BEFORE DELETE ON meetings BEGIN SELECT RAISE(ABORT, 'meetings are locked'); END");
     await reopen(page, vexo, '/');
@@ -265,7 +265,7 @@ test.describe('meeting list', () => {
   });
 
   test('a failed load shows "Could not load meetings: " with the database text', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     // A view where a table belongs: the start-up set-up of the tables fails on the real file.
     await sql(vexo, 'DROP TABLE finishes');
     await sql(vexo, 'CREATE VIEW finishes AS SELECT 1 AS race_id');
@@ -291,7 +291,7 @@ test.describe('archive', () => {
   });
 
   test('lists archived meetings dimmed, opens, restores and deletes them after a yes', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const back = await insertMeeting(vexo, { name: 'Coming Back', date: '2024-05-01', status: 'archived' });
     await insertMeeting(vexo, { name: 'For Good', date: '2024-06-01', status: 'archived' });
     await insertMeeting(vexo, { name: 'Still Active', date: '2024-07-01' });
@@ -332,7 +332,7 @@ test.describe('archive', () => {
   });
 
   test('Open leads to the meeting set-up screen of an archived meeting', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const id = await insertMeeting(vexo, { name: 'Old Champs', date: '2023-01-01', status: 'archived' });
     await reopen(page, vexo, '/archive');
     await card(page, 'Old Champs').getByRole('button', { name: 'Open' }).click();

@@ -22,9 +22,9 @@ test.describe('global sidebar', () => {
     await expect(sidebar.getByText('v0.1.0')).toBeVisible();
   });
 
-  test('each link leads to its screen and moves the highlight; back and forward follow', async ({ page }) => {
+  test('each link leads to its screen and moves the highlight; back and forward follow', async ({ page, vexo }) => {
     const sidebar = page.getByRole('complementary');
-    await whenReady(page);
+    await whenReady(page, vexo);
 
     await sidebar.getByRole('link', { name: 'Archive' }).click();
     await expect(page).toHaveURL(/\/archive$/);
@@ -47,7 +47,7 @@ test.describe('global sidebar', () => {
   });
 
   test('the archive badge counts archived meetings at start and keeps that count', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const yesterday = localDate(-1);
     await insertMeeting(vexo, { name: 'Old Cup', date: yesterday, status: 'archived' });
     await insertMeeting(vexo, { name: 'League 1', date: yesterday });
@@ -83,14 +83,14 @@ test.describe('global sidebar', () => {
       }
     });
     await reopen(page, vexo, '/');
-    await whenReady(page);
+    await whenReady(page, vexo);
     await expect.poll(() => events).toEqual(['archive count answered', 'status asked']);
   });
 });
 
 test.describe('routes', () => {
   test('every path of the route table leads to a screen, not the error page', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const id = await insertMeeting(vexo, { name: 'Route Cup', date: '2025-03-15' });
     for (const path of [
       '/',
@@ -122,8 +122,8 @@ test.describe('routes', () => {
     });
   }
 
-  test('a screen that fails to load shows 500 and keeps the sidebar', async ({ page }) => {
-    await whenReady(page);
+  test('a screen that fails to load shows 500 and keeps the sidebar', async ({ page, vexo }) => {
+    await whenReady(page, vexo);
     const errors: string[] = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     await page.route(/\/_app\/AboutPage-[^/]+\.js$/, (route) => route.abort());

@@ -2,14 +2,14 @@ import { test, expect } from '../fixtures';
 import { insertMeeting, localDate, reopen, sql, whenReady } from './meeting-data';
 
 test('notifications stack in order, newest at the bottom, and each goes by its own timer', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   await insertMeeting(vexo, { name: 'Locked', date: localDate(-3) });
   await insertMeeting(vexo, { name: 'Past', date: localDate(-2) });
   await sql(vexo, "CREATE TRIGGER keep_locked BEFORE DELETE ON meetings WHEN old.name = 'Locked' BEGIN SELECT RAISE(ABORT, 'meetings are locked'); END");
 
   await page.clock.install();
   await reopen(page, vexo, '/');
-  await whenReady(page);
+  await whenReady(page, vexo);
   await page.clock.pauseAt(Date.now() + 60_000);
   const boxes = page.getByRole('status');
   const confirm = page.getByRole('alertdialog');
@@ -53,7 +53,7 @@ test('notifications stack in order, newest at the bottom, and each goes by its o
 });
 
 test('notifications ignore clicks and never hide what is under them', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   await insertMeeting(vexo, { name: 'Past', date: localDate(-2) });
   await reopen(page, vexo, '/');
   await page.getByRole('article', { name: 'Past' }).getByRole('button', { name: '📦' }).click();

@@ -26,7 +26,7 @@ async function meetingColumns(vexo: Parameters<typeof select>[0], meetingId: num
 test.describe('label specification', () => {
   test('a meeting override is set, outlives a new global spec, and is cleared back to the global one', async ({ page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await expect(banner(page)).toHaveText(/^\s*Label spec: 96×50mm · 2 cols × 5 rows\s*⚙ Edit Global Spec\s*\+ Meeting Override\s*$/);
@@ -77,7 +77,7 @@ test.describe('label specification', () => {
   });
 
   test('the override flag is read from the stored specifications when the print centre opens', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     // A stored override that matches the global spec changes nothing, so it is not flagged.
     await sql(vexo, 'UPDATE meetings SET label_cols = 2 WHERE id = ?', [meetingId]);
@@ -93,7 +93,7 @@ test.describe('label specification', () => {
   });
 
   test('the editor refuses what is out of bounds, empty or fractional, says why, and saves only values within bounds', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await page.getByRole('button', { name: '⚙ Edit Global Spec' }).click();
@@ -153,7 +153,7 @@ test.describe('label specification', () => {
   });
 
   test('✕, Cancel and the backdrop close the editor without saving; a click inside does not', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
 
@@ -179,7 +179,7 @@ test.describe('label specification', () => {
   });
 
   test('a failed save keeps the editor open as typed; a failed clear changes nothing', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await sql(vexo, "CREATE TRIGGER lock_labels BEFORE UPDATE ON meetings BEGIN SELECT RAISE(ABORT, 'label columns are locked'); END");

@@ -41,7 +41,7 @@ const info = (page: Page) => page.locator('p.info');
 test.describe('labels', () => {
   test('by team, each team starts a new page, teams in name order and athletes without a team last', async ({ page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     await expect(page.getByRole('heading', { name: 'Athlete Barcodes Labels' })).toBeVisible();
@@ -74,7 +74,7 @@ test.describe('labels', () => {
   });
 
   test('a team filter narrows the labels and the athlete list, and "✕ Clear" lifts it', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const team = page.getByLabel('Filter by team');
@@ -105,7 +105,7 @@ test.describe('labels', () => {
 
   test('a race filter selects whom its filters admit, entered or not', async ({ page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const race = page.getByLabel('Filter by race');
@@ -129,7 +129,7 @@ test.describe('labels', () => {
 
   test('a single late entry prints alone and clears the team and race filters', async ({ page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const team = page.getByLabel('Filter by team');
@@ -166,7 +166,7 @@ test.describe('labels', () => {
 test.describe('collecting sheets', () => {
   test('copies per race decide what prints; "Set at least 1 copy for a race" when none has one', async ({ page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page);
+    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '📄 Sheets');
     await expect(page.getByText('Set how many copies to print per race. Cell size matches your label spec (96×50mm).')).toBeVisible();

@@ -6,7 +6,7 @@ const rowTexts = (page: import('@playwright/test').Page) =>
   page.locator('tbody tr').evaluateAll((rows) => rows.map((row) => [...row.children].map((cell) => (cell as HTMLElement).innerText.trim())));
 
 test('the programme page lists the races in running order and opens the meeting in the sidebar', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const id = await insertMeeting(vexo, { name: 'Spring XC', date: '2025-03-15', venue: 'Riverside Fields' });
   await insertRace(vexo, id, { name: 'Late', start_time: '09:30', sequence_order: 3, distance_km: 5 });
   await insertRace(vexo, id, { name: 'Untimed', start_time: null, sequence_order: 1, distance_km: 3 });
@@ -38,7 +38,7 @@ test('the programme page lists the races in running order and opens the meeting 
 
 test('"🖨 Print Programme" prints the page\'s own programme, names as typed', async ({ page, vexo }) => {
   await capturePrints(page);
-  await whenReady(page);
+  await whenReady(page, vexo);
   const name = 'Tom & Jerry\'s <Cup> "Final"';
   const logo = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2"/>').toString('base64');
   const id = await insertMeeting(vexo, { name, date: '2025-03-15', venue: 'Oak <Park>', logo });
@@ -79,7 +79,7 @@ test('"🖨 Print Programme" prints the page\'s own programme, names as typed', 
 
 test('a failed print call from the programme page says "Print failed: "', async ({ page, vexo }) => {
   await capturePrints(page, { failPrints: true });
-  await whenReady(page);
+  await whenReady(page, vexo);
   const id = await insertMeeting(vexo);
   await insertRace(vexo, id, { name: 'Open' });
   await page.goto(vexo.urlFor(`/meeting/${id}/program`));
@@ -88,7 +88,7 @@ test('a failed print call from the programme page says "Print failed: "', async 
 });
 
 test('without races the programme is an empty state and cannot be printed', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const id = await insertMeeting(vexo);
   await page.goto(vexo.urlFor(`/meeting/${id}/program`));
   await expect(page.getByRole('heading', { name: 'No races yet' })).toBeVisible();
@@ -97,14 +97,14 @@ test('without races the programme is an empty state and cannot be printed', asyn
 });
 
 test('a meeting that does not exist is "Meeting not found."', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   await page.goto(vexo.urlFor('/meeting/999/program'));
   await expect(page.getByText('Meeting not found.')).toBeVisible();
   await expect(page.getByRole('button', { name: '🖨 Print Programme' })).toHaveCount(0);
 });
 
 test('when the races cannot be read the page says so and shows an empty programme', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const id = await insertMeeting(vexo, { name: 'Broken XC' });
   // The race list counts entries; without their table it fails. Opened from inside the
   // interface, so no fresh start recreates the table.

@@ -25,7 +25,7 @@ const bibsInOrder = async (vexo: VexoServer, raceId: number) => (await storedFin
 
 test.describe('finish order', () => {
   test('bibs are recorded in order, read from their leading number, and refused with a warning otherwise', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
 
@@ -81,7 +81,7 @@ test.describe('finish order', () => {
   });
 
   test('scans typed faster than they are stored keep their order, and a quick repeat is caught', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
     await expect(scanField(page)).toBeFocused();
@@ -105,7 +105,7 @@ test.describe('finish order', () => {
   });
 
   test('the status line follows the focus of the scan field', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123],
@@ -123,7 +123,7 @@ test.describe('finish order', () => {
 
 test.describe('times', () => {
   test('time scans go to the earliest place without a time, with or without an athlete', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:01'],
@@ -161,7 +161,7 @@ test.describe('times', () => {
   });
 
   test('a race without places has no place for a time', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
     await page.getByRole('button', { name: '⏱ Scan Times' }).click();
@@ -170,7 +170,7 @@ test.describe('times', () => {
   });
 
   test('typed times are stored as typed, by Enter or by ✓', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:01'],
@@ -199,7 +199,7 @@ test.describe('times', () => {
 
 test.describe('corrections', () => {
   test('undo asks first and removes only the last place after a yes', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123],
@@ -238,7 +238,7 @@ test.describe('corrections', () => {
   });
 
   test('undo of a place whose athlete was deleted names it unassigned', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [[1, 88]]);
     await sql(vexo, 'DELETE FROM athletes WHERE id = ?', [day.ids.get(88)]);
@@ -259,7 +259,7 @@ test.describe('corrections', () => {
   });
 
   test('a place without an athlete is assigned one through the dialog', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, null],
@@ -316,7 +316,7 @@ test.describe('corrections', () => {
   });
 
   test('clear asks first, then removes every place and starts again at place 1', async ({ page, vexo }) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:00'],
@@ -355,7 +355,7 @@ test.describe('corrections', () => {
 });
 
 test('the race moves from pending to active to finished, keeps taking finishers and leads to its results', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await openCapture(page, vexo, day);
   const panel = page.getByRole('region', { name: 'Scan' });
@@ -386,7 +386,7 @@ test('the race moves from pending to active to finished, keeps taking finishers 
 });
 
 test('a failed addition gives its place back', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await sql(
     vexo,
@@ -402,7 +402,7 @@ test('a failed addition gives its place back', async ({ page, vexo }) => {
 });
 
 test('choosing another race in the race picker loads that race', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123],
@@ -428,7 +428,7 @@ test('choosing another race in the race picker loads that race', async ({ page, 
 });
 
 test('a race that does not exist, or belongs to another meeting, is not shown', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   for (const path of [`/meeting/${day.meetingId}/capture/9999`, `/meeting/${day.meetingId + 1}/capture/${day.raceId}`]) {
     await page.goto(vexo.urlFor(path));

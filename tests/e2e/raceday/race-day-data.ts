@@ -1,24 +1,9 @@
-/**
- * A race day written straight into the program's real database through the SQL bridge, and the
- * page helpers the race-day specs share. Call `whenReady` on the fresh start page first: the
- * interface creates the tables on its first query, which the start page makes.
- */
-import { expect, type Page } from '@playwright/test';
+/** A race day for the race-day specs, and the page helpers they share. */
+import type { Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
+import { enter, insertAthlete, insertMeeting, insertRace, insertTeam, select, sql } from '../support/app-data';
 
-export async function whenReady(page: Page): Promise<void> {
-  // The empty list shows only once the first query, and so the table set-up, has finished.
-  await expect(page.getByRole('heading', { name: 'No meetings yet' })).toBeVisible();
-}
-
-export async function sql(vexo: VexoServer, query: string, values: unknown[] = []): Promise<number> {
-  const [, lastInsertId] = await vexo.invoke<[number, number]>('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
-  return lastInsertId;
-}
-
-export function select<R>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<R[]> {
-  return vexo.invoke<R[]>('plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
-}
+export { select, sql, whenReady } from '../support/app-data';
 
 export type Athlete = {
   bib: number;
@@ -56,34 +41,23 @@ export const ATHLETES: Athlete[] = [
  * pending) and "U15 Boys"; every athlete but Khumalo is entered in the girls' race, he in the boys'.
  */
 export async function seedRaceDay(vexo: VexoServer, athletes: Athlete[] = ATHLETES): Promise<RaceDay> {
-  const meetingId = await sql(vexo, 'INSERT INTO meetings (name, date, venue) VALUES (?, ?, ?)', [
-    'Spring XC',
-    '2025-04-12',
-    'Oak Park',
-  ]);
+  const meetingId = await insertMeeting(vexo, { name: 'Spring XC', date: '2025-04-12', venue: 'Oak Park' });
   const teamIds = new Map<string, number>();
-  for (const team of TEAMS) {
-    teamIds.set(team.code, await sql(vexo, 'INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, team.name, team.code]));
-  }
-  const raceId = await sql(
-    vexo,
-    "INSERT INTO races (meeting_id, name, distance_km, start_time, status, sequence_order) VALUES (?, 'U13 Girls', 3, '09:30', 'pending', 1)",
-    [meetingId],
-  );
-  const otherRaceId = await sql(
-    vexo,
-    "INSERT INTO races (meeting_id, name, distance_km, start_time, status, sequence_order) VALUES (?, 'U15 Boys', 4, '10:00', 'active', 2)",
-    [meetingId],
-  );
+  for (const team of TEAMS) teamIds.set(team.code, await insertTeam(vexo, meetingId, team.name, team.code));
+  const raceId = await insertRace(vexo, meetingId, { name: 'U13 Girls', distance_km: 3, start_time: '09:30', status: 'pending', sequence_order: 1 });
+  const otherRaceId = await insertRace(vexo, meetingId, { name: 'U15 Boys', distance_km: 4, start_time: '10:00', status: 'active', sequence_order: 2 });
   const ids = new Map<number, number>();
   for (const a of athletes) {
-    const id = await sql(
-      vexo,
-      'INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, age_category, bib_number) VALUES (?, ?, ?, ?, ?, ?, ?)',
-      [meetingId, a.team ? teamIds.get(a.team) : null, a.first, a.last, a.gender ?? null, a.cat ?? null, a.bib],
-    );
+    const id = await insertAthlete(vexo, meetingId, {
+      first: a.first,
+      last: a.last,
+      teamId: a.team ? teamIds.get(a.team) : null,
+      gender: a.gender,
+      cat: a.cat,
+      bib: a.bib,
+    });
     ids.set(a.bib, id);
-    await sql(vexo, 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', [a.cat === 'U15' ? otherRaceId : raceId, id]);
+    await enter(vexo, a.cat === 'U15' ? otherRaceId : raceId, id);
   }
   return { meetingId, raceId, otherRaceId, ids };
 }

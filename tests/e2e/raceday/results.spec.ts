@@ -21,7 +21,7 @@ const rowTexts = (page: Page) => bodyRows(page).evaluateAll((rows) => rows.map((
 const ZULU = { bib: 51, first: 'Ayanda', last: 'Zulu', team: 'RVR', cat: 'U13', gender: 'F' };
 
 test('the three tabs show finishers with medals, the status rows, the standings and each team', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, [...ATHLETES, ZULU]);
   await setResultsSettings(vexo, day, 'low', 2);
   await insertFinishes(vexo, day, [
@@ -74,7 +74,7 @@ test('the three tabs show finishers with medals, the status rows, the standings 
 });
 
 test('a race without places shows the empty states and leads to capture', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await openResults(page, vexo, day);
   await expect(page.getByRole('heading', { name: 'No results yet' })).toBeVisible();
@@ -89,7 +89,7 @@ test('a race without places shows the empty states and leads to capture', async 
 });
 
 test('a race whose places all carry a flag lists only the status rows', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123, null, 'dsq'],
@@ -101,7 +101,7 @@ test('a race whose places all carry a flag lists only the status rows', async ({
 });
 
 test('the text export downloads the results file byte for byte under the race name', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await sql(vexo, "UPDATE races SET name = 'U13 Girls  3 km' WHERE id = ?", [day.raceId]);
   await setResultsSettings(vexo, day, 'high', 2);
@@ -143,7 +143,7 @@ test('the text export downloads the results file byte for byte under the race na
 });
 
 test('the start list and the full report go to the print frame as complete documents', async ({ page, vexo }, testInfo) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await sql(vexo, "UPDATE teams SET name = 'Riverside <Runners> & Co' WHERE short_code = 'RVR'");
   await setResultsSettings(vexo, day, 'low', 2);
@@ -196,7 +196,7 @@ test('the start list and the full report go to the print frame as complete docum
 });
 
 test('choosing another race in the race picker shows that race', async ({ page, vexo }) => {
-  await whenReady(page);
+  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [[1, 123, '10:01']]);
   await page.goto(vexo.urlFor(`/meeting/${day.meetingId}`));

@@ -4,21 +4,13 @@
  */
 import { expect, type Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
-import { reopen, sql, whenReady } from '../frame/meeting-data';
+import { insertAthlete, insertMeeting, insertRace, reopen, select, whenReady } from '../support/app-data';
 
-export { sql };
-
-export async function select<T = Record<string, unknown>>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<T[]> {
-  return vexo.invoke<T[]>('plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
-}
+export { insertTeam as addTeam, select, sql } from '../support/app-data';
 
 export async function newMeeting(page: Page, vexo: VexoServer, date = '2025-05-09'): Promise<number> {
-  await whenReady(page);
-  return sql(vexo, 'INSERT INTO meetings (name, date, venue) VALUES (?, ?, ?)', ['Hillcrest XC', date, 'Hillcrest Park']);
-}
-
-export function addTeam(vexo: VexoServer, meetingId: number, name: string, code: string): Promise<number> {
-  return sql(vexo, 'INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, name, code]);
+  await whenReady(page, vexo);
+  return insertMeeting(vexo, { name: 'Hillcrest XC', date, venue: 'Hillcrest Park' });
 }
 
 type AthleteFields = {
@@ -30,22 +22,19 @@ type AthleteFields = {
 };
 
 export function addAthlete(vexo: VexoServer, meetingId: number, first: string, last: string, f: AthleteFields = {}): Promise<number> {
-  return sql(
-    vexo,
-    `INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, age_category, bib_number, dob)
-      VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-    [meetingId, f.team ?? null, first, last, f.gender ?? null, f.category ?? null, f.bib ?? null, f.dob ?? null],
-  );
+  return insertAthlete(vexo, meetingId, { first, last, teamId: f.team, gender: f.gender, cat: f.category, bib: f.bib, dob: f.dob });
 }
 
 type RaceFields = { gender?: string | null; ages?: string | null; sequence?: number | null; distance?: number };
 
 export function addRace(vexo: VexoServer, meetingId: number, name: string, f: RaceFields = {}): Promise<number> {
-  return sql(
-    vexo,
-    'INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter, sequence_order) VALUES (?, ?, ?, ?, ?, ?)',
-    [meetingId, name, f.distance ?? 3, f.gender ?? null, f.ages ?? null, f.sequence ?? null],
-  );
+  return insertRace(vexo, meetingId, {
+    name,
+    distance_km: f.distance,
+    gender_filter: f.gender,
+    age_filter: f.ages,
+    sequence_order: f.sequence,
+  });
 }
 
 /** Opens the set-up page of the meeting and waits for its load to end. */
