@@ -121,7 +121,7 @@ async function runScans(page: Page, vexo: VexoServer, steady: boolean): Promise<
 
 for (const steady of [false, true]) {
   test(`${SCANS} scans onto ${RECORDED} recorded finishers, ${steady ? 'at a steady rate' : 'as fast as the page accepts them'}`, async ({ page, vexo }, testInfo) => {
-    await whenReady(page);
+    await whenReady(page, vexo);
     const figures = await runScans(page, vexo, steady);
     console.log(figures);
     testInfo.annotations.push({ type: 'figures', description: figures });
