@@ -1,5 +1,5 @@
 /**
- * The Playwright fixture for every screen spec:
+ * The Playwright fixture for every screen test:
  *
  *   import { test, expect } from './fixtures';
  *   test('shows the brand', async ({ page, vexo }) => { … });

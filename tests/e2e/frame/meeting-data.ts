@@ -4,7 +4,7 @@ import { insertAthlete as insertAthleteRow } from '../support/app-data';
 
 export { count, insertMeeting, insertRace, reopen, sql, whenReady } from '../support/app-data';
 
-/** An athlete "<firstName> Runner": these specs only count athletes. */
+/** An athlete "<firstName> Runner": these tests only count athletes. */
 export function insertAthlete(vexo: VexoServer, meetingId: number, firstName: string, teamId: number | null = null): Promise<number> {
   return insertAthleteRow(vexo, meetingId, { first: firstName, last: 'Runner', teamId });
 }

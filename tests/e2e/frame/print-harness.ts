@@ -1,4 +1,4 @@
-// Bundled on its own by print.spec.ts and run inside a real page of the program.
+// Bundled on its own by the print test and run inside a real page of the program.
 import { get } from 'svelte/store';
 import { printHtmlDocument } from '../../../ui/frame/print';
 import { toasts } from '../../../ui/frame/toasts';

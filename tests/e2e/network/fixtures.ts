@@ -1,5 +1,5 @@
 /**
- * The screen fixture for the network specs: every program started here scans only a loopback
+ * The screen fixture for the network tests: every program started here scans only a loopback
  * subnet of its own when asked to discover hosts, so no test can probe a real network.
  *
  *   import { test, expect } from './fixtures';

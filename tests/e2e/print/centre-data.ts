@@ -1,4 +1,4 @@
-/** The meeting the print centre specs share: two teams, eight athletes, three races. */
+/** The meeting the print centre tests share: two teams, eight athletes, three races. */
 import type { VexoServer } from '../../support/vexo-server';
 import { enterMany, insertAthlete, insertMeeting, insertRace, insertTeam, type AthleteFields } from './print-data';
 

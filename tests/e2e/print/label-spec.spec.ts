@@ -68,7 +68,7 @@ test.describe('label specification', () => {
     expect(await meetingColumns(vexo, meetingId)).toEqual(Array(10).fill(null));
     await expect(page.locator('.preview .label')).toHaveCount(10);
 
-    // The documents follow the specification now in effect.
+    // The documents follow the label specification now in effect.
     await page.getByRole('tab', { name: '📄 Sheets' }).click();
     await expect(page.getByText('Cell size matches your label spec (96×60mm).')).toBeVisible();
     await page.getByRole('button', { name: '🖨 Print All Sheets' }).click();
@@ -76,7 +76,7 @@ test.describe('label specification', () => {
     expect((await printedDocuments(page))[0]).toContain('.pos-cell{height:60mm;');
   });
 
-  test('the override flag is read from the stored specifications when the print centre opens', async ({ page, vexo }) => {
+  test('the override flag is read from the stored label specifications when the print centre opens', async ({ page, vexo }) => {
     await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     // A stored override that matches the global spec changes nothing, so it is not flagged.
@@ -173,7 +173,7 @@ test.describe('label specification', () => {
     }
     expect(await meetingColumns(vexo, meetingId)).toEqual(Array(10).fill(null));
 
-    // Reopened, the editor starts again from the specification, not from what was typed.
+    // Reopened, the editor starts again from the label specification, not from what was typed.
     await page.getByRole('button', { name: '+ Meeting Override' }).click();
     await expect(editor(page).getByLabel('Rows per page')).toHaveValue('5');
   });

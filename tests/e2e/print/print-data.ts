@@ -1,4 +1,4 @@
-/** The page helpers the print specs share; the test data writers live in ../support/app-data. */
+/** The page helpers the print tests share; the test data writers live in ../support/app-data. */
 import type { Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
 import { enter } from '../support/app-data';

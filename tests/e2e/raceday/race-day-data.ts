@@ -1,4 +1,4 @@
-/** A race day for the race-day specs, and the page helpers they share. */
+/** A race day for the race-day tests, and the page helpers they share. */
 import type { Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
 import { enter, insertAthlete, insertMeeting, insertRace, insertTeam, select, sql } from '../support/app-data';

@@ -1,6 +1,6 @@
 /**
  * Test data written straight into the program's real database through the SQL bridge, and the
- * page moves the screen specs share. Call `whenReady` on the fresh start page before writing: the
+ * page moves the screen tests share. Call `whenReady` on the fresh start page before writing: the
  * interface creates the tables on its first query, which the start page makes.
  */
 import { expect, type Page } from '@playwright/test';
