@@ -1,5 +1,5 @@
 /**
- * Meetings, teams, athletes and races for the set-up specs, written straight into the program's
+ * Meetings, teams, athletes and races for the set-up tests, written straight into the program's
  * database through the SQL bridge, and the set-up page opened on them.
  */
 import { expect, type Page } from '@playwright/test';
