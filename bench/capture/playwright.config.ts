@@ -10,4 +10,7 @@ export default defineConfig({
   timeout: 180_000,
   fullyParallel: false,
   workers: 1,
+  // A trace snapshots the whole page around every key it types, which costs more than the page's
+  // own work on a list of a thousand rows and would be measured in its place.
+  use: { ...base.use, trace: 'off' },
 });

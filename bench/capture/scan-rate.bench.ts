@@ -65,11 +65,13 @@ async function instrument(page: Page): Promise<void> {
     );
     new MutationObserver((records) => {
       const bibs = records.flatMap((record) =>
-        [...record.addedNodes].flatMap((node) => (node instanceof HTMLElement && node.matches('.finish') ? [node.querySelector('.chip')?.textContent?.trim() ?? ''] : [])),
+        [...record.addedNodes].flatMap((node) =>
+          node instanceof HTMLElement ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map((row) => row.querySelector('.chip')?.textContent?.trim() ?? '') : [],
+        ),
       );
       // The row is on screen in the frame after the one in which it was inserted.
       if (bibs.length) requestAnimationFrame(() => bibs.forEach((bib) => (window.scanTimes.shown[bib] ??= performance.now())));
-    }).observe(body, { childList: true });
+    }).observe(body, { childList: true, subtree: true });
   });
 }
 
