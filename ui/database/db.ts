@@ -15,6 +15,8 @@ let cachedHandle: QueryHandle | null = null;
 // Loaded once for the life of the interface and never closed.
 let localConnection: string | null = null;
 let pendingSetup: Promise<QueryHandle> | null = null;
+// The last local handle whose initialisation completed, whatever the route is now.
+let localHandle: QueryHandle | null = null;
 
 /** The query handle of the current route: the host's database while connected as a workstation, else the local file. */
 export async function getDb(): Promise<QueryHandle> {
@@ -33,7 +35,19 @@ export async function getDb(): Promise<QueryHandle> {
     return cachedHandle;
   }
 
-  // Every caller that arrives during the set-up waits for that same set-up.
+  return setUpLocalOnce();
+}
+
+/**
+ * This machine's own file, whichever route is current: for what describes the machine itself
+ * rather than the shared meetings (its network role).
+ */
+export async function getLocalDb(): Promise<QueryHandle> {
+  return localHandle ?? setUpLocalOnce();
+}
+
+// Every caller that arrives during the set-up waits for that same set-up.
+function setUpLocalOnce(): Promise<QueryHandle> {
   pendingSetup ??= setUpLocal().finally(() => {
     pendingSetup = null;
   });
@@ -45,6 +59,7 @@ async function setUpLocal(): Promise<QueryHandle> {
   localConnection ??= await invoke<string>('plugin:sql|load', { db: LOCAL_DATABASE });
   const handle = new LocalDb(localConnection);
   await initSchema(handle);
+  localHandle = handle;
   // The route may have moved to the proxy while the initialisation ran.
   if (currentRoute === 'local') cachedHandle = handle;
   return handle;

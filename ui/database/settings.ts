@@ -1,4 +1,5 @@
-import { getDb } from './db';
+import { getDb, getLocalDb } from './db';
+import type { QueryHandle } from './types';
 
 export const SETTING_KEYS = {
   AUTO_ALLOCATE_ON_IMPORT: 'alloc.auto_on_import',
@@ -18,9 +19,21 @@ export function meetingSettingKey(meetingId: number, name: string): string {
   return `meeting.${meetingId}.${name}`;
 }
 
+// A workstation's network role is its own: stored on the host, a workstation's Save would turn
+// the host's own settings into a workstation's.
+const MACHINE_KEYS: ReadonlySet<string> = new Set([
+  SETTING_KEYS.NETWORK_MODE,
+  SETTING_KEYS.NETWORK_HOST_IP,
+  SETTING_KEYS.NETWORK_HOST_PORT,
+]);
+
+function handleFor(key: string): Promise<QueryHandle> {
+  return MACHINE_KEYS.has(key) ? getLocalDb() : getDb();
+}
+
 /** A stored value that is not JSON is answered as its raw text; a stored null stays null. */
 export async function getSetting<T = unknown>(key: string, defaultValue: T | null = null): Promise<T | null> {
-  const db = await getDb();
+  const db = await handleFor(key);
   const rows = await db.select<{ value: string | null }>('SELECT value FROM settings WHERE key = ?', [key]);
   if (rows.length === 0) return defaultValue;
   const stored = rows[0].value;
@@ -33,6 +46,6 @@ export async function getSetting<T = unknown>(key: string, defaultValue: T | nul
 }
 
 export async function setSetting(key: string, value: unknown): Promise<void> {
-  const db = await getDb();
+  const db = await handleFor(key);
   await db.execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value ?? null)]);
 }

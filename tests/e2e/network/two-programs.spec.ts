@@ -117,3 +117,36 @@ test.describe('two programs sharing one database over loopback', () => {
     expect(second.vexo.stderr()).toContain('[vexo-db] Proxying Execute query to host: INSERT INTO meetings');
   });
 });
+
+test.describe('settings of each machine', () => {
+  test("a connected workstation keeps its network role in its own file and leaves the host's alone", async ({ page, vexo, startProgram }) => {
+    test.setTimeout(60_000);
+    const second = await startProgram();
+    const port = await shareDatabase({ page, vexo }, second);
+
+    // Saved again while connected: the shared settings now travel to the host, the role stays home.
+    await openSettings(second.page, second.vexo);
+    const area = second.page.getByRole('region', { name: 'Network / Database Sharing' });
+    await expect(area.getByRole('radio', { name: 'Workstation' })).toBeChecked();
+    await expect(area.getByLabel('Host IP Address or Hostname')).toHaveValue('127.0.0.1');
+    expect(await save(second.page)).toBe('success: Settings saved');
+
+    const role = (server: VexoServer) =>
+      rows<{ key: string; value: string }>(server, "SELECT key, value FROM settings WHERE key LIKE 'network.%' ORDER BY key");
+    expect(await role(vexo)).toEqual([
+      { key: 'network.host_ip', value: '""' },
+      { key: 'network.host_port', value: String(port) },
+      { key: 'network.mode', value: '"host"' },
+    ]);
+    expect(await role(second.vexo)).toEqual([
+      { key: 'network.host_ip', value: '"127.0.0.1"' },
+      { key: 'network.host_port', value: String(port) },
+      { key: 'network.mode', value: '"workstation"' },
+    ]);
+    const shared = await rows<{ n: number }>(vexo, "SELECT count(*) AS n FROM settings WHERE key = 'alloc.auto_on_import'");
+    expect(shared[0].n).toBe(1);
+
+    await openSettings(page, vexo);
+    await expect(page.getByRole('region', { name: 'Network / Database Sharing' }).getByRole('radio', { name: 'Host (Server)' })).toBeChecked();
+  });
+});
