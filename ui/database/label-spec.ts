@@ -34,7 +34,7 @@ export const LABEL_SPEC_FIELDS = Object.keys(DEFAULT_LABEL_SPEC) as readonly Lab
 
 const globalKey = (field: LabelSpecField): string => `label.${field}`;
 
-/** The global specification, or a meeting's: every column it has set (0 included) wins over the global value. */
+/** The global label specification, or a meeting's: every column it has set (0 included) wins over the global value. */
 export async function getLabelSpec(meetingId?: number | null): Promise<LabelSpec> {
   const spec = { ...DEFAULT_LABEL_SPEC };
   for (const field of LABEL_SPEC_FIELDS) {
@@ -69,7 +69,7 @@ export async function saveMeetingLabelSpec(meetingId: number, spec: Partial<Labe
   await db.execute(SET_MEETING_LABEL_COLUMNS, [...LABEL_SPEC_FIELDS.map((field) => spec[field] ?? null), meetingId]);
 }
 
-/** The meeting follows the global specification again. */
+/** The meeting follows the global label specification again. */
 export async function clearMeetingLabelSpec(meetingId: number): Promise<void> {
   const db = await getDb();
   await db.execute(SET_MEETING_LABEL_COLUMNS, [...LABEL_SPEC_FIELDS.map(() => null), meetingId]);

@@ -87,7 +87,7 @@ describe('label specification', () => {
     await saveGlobalLabelSpec({ ...DEFAULT_LABEL_SPEC });
   });
 
-  it("stores a meeting's whole specification, clearing the fields a partial record lacks", async () => {
+  it("stores a meeting's whole label specification, clearing the fields a partial record lacks", async () => {
     const meetingId = await freshMeeting();
     const own = { ...DEFAULT_LABEL_SPEC, label_width_mm: 70, label_rows: 8 };
     await saveMeetingLabelSpec(meetingId, own);

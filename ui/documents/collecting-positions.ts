@@ -10,7 +10,7 @@ export function positionsPerPage(spec: SheetSpec): number {
   const rows = Math.floor(
     (A4_HEIGHT_MM - spec.label_margin_top_mm - spec.label_margin_bottom_mm) / (spec.label_height_mm + spec.label_gap_v_mm),
   );
-  // Never fewer than one row, so a specification outside the editor's bounds cannot stall the pager.
+  // Never fewer than one row, so a label specification outside the editor's bounds cannot stall the pager.
   return Number.isFinite(rows) && rows >= 1 ? rows * 2 : 2;
 }
 

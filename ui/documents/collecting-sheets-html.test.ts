@@ -51,7 +51,7 @@ describe('buildCollectingSheetsHtml', () => {
     ]);
   });
 
-  it('takes the page margins and cell height from the specification', () => {
+  it('takes the page margins and cell height from the label specification', () => {
     const html = buildCollectingSheetsHtml(meeting, [], { ...SPEC, label_margin_top_mm: 12.5, label_margin_bottom_mm: 8, label_height_mm: 40 });
     expect(html).toContain('@page{size:A4 portrait;margin:12.5mm 12mm 8mm 12mm}');
     expect(html).toContain('.pos-cell{height:40mm;border:1.5pt solid #000;border-left:none;padding:0;width:50%}');

@@ -65,7 +65,7 @@ describe('buildLabelsHtml', () => {
     expect(alpha.join('')).not.toContain('label-empty');
   });
 
-  it('lays the page out from the specification', () => {
+  it('lays the page out from the label specification', () => {
     const html = buildLabelsHtml({ name: 'M' }, [], 'team', races, SPEC);
     expect(html).toContain('@page{size:A4 portrait;margin:0}*{box-sizing:border-box;margin:0;padding:0}');
     expect(html).toContain(

@@ -38,7 +38,7 @@ describe('checkLabelSpecField', () => {
     expect(checkLabelSpecField(field, text)).toEqual({ ok: false, reason });
   });
 
-  it('accepts the default specification and bounds every field', () => {
+  it('accepts the default label specification and bounds every field', () => {
     expect(Object.keys(LABEL_SPEC_BOUNDS)).toEqual(LABEL_SPEC_FIELDS);
     for (const field of LABEL_SPEC_FIELDS) {
       expect(checkLabelSpecField(field, String(DEFAULT_LABEL_SPEC[field]))).toEqual({ ok: true, value: DEFAULT_LABEL_SPEC[field] });

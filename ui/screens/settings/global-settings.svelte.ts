@@ -13,7 +13,7 @@ export class GlobalSettings {
   networkMode = $state('host');
   hostAddress = $state('');
   port = $state<number | null>(DEFAULT_HOST_PORT);
-  /** The last specification whose every field was within its bounds; only it is ever saved. */
+  /** The last label specification whose every field was within its bounds; only it is ever saved. */
   labelSpec = $state<LabelSpec>({ ...DEFAULT_LABEL_SPEC });
 
   loading = $state(true);
