@@ -19,11 +19,10 @@ const CALLS = [
   ['get_network_status', {}],
   ['plugin:sql|select', { db: DB, query: 'SELECT * FROM bench WHERE id = ?', values: [1] }],
 ];
-const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const harness = fileURLToPath(new URL('../../tests/support/vexo-server.ts', import.meta.url));
-const { module: { startVexoServer } } = await runnerImport(harness, { configFile: false });
+const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
+const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
+const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
 
 function nodeClient(server) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
@@ -45,12 +44,14 @@ function nodeClient(server) {
     });
 }
 
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-
-async function measure(call) {
-  for (let i = 0; i < WARM_UP; i++) await call();
+// Runs in Node and, serialised by Playwright, in the page, so it uses nothing from outside itself:
+// the call goes through globalThis.__VEXO_INVOKE__ in both.
+async function measure({ cmd, args, sequential, warmUp, inFlight, total }) {
+  const call = () => globalThis.__VEXO_INVOKE__(cmd, args).then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
+  const answer = await call();
+  for (let i = 0; i < warmUp; i++) await call();
   const times = [];
-  for (let i = 0; i < SEQUENTIAL; i++) {
+  for (let i = 0; i < sequential; i++) {
     const start = performance.now();
     await call();
     times.push(performance.now() - start);
@@ -58,18 +59,21 @@ async function measure(call) {
   times.sort((a, b) => a - b);
   let issued = 0;
   const worker = async () => {
-    while (issued < CONCURRENT_TOTAL) {
+    while (issued < total) {
       issued++;
       await call();
     }
   };
   const start = performance.now();
-  await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+  await Promise.all(Array.from({ length: inFlight }, worker));
   const seconds = (performance.now() - start) / 1000;
-  return { median: quantile(times, 0.5), p99: quantile(times, 0.99), perSecond: CONCURRENT_TOTAL / seconds };
+  const quantile = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+  return { answer, median: quantile(0.5), p99: quantile(0.99), perSecond: total / seconds };
 }
 
-const report = (where, cmd, answer, { median, p99, perSecond }) =>
+const plan = (cmd, args, total) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total });
+
+const report = (where, cmd, { answer, median, p99, perSecond }) =>
   console.log(
     `${where.padEnd(8)} ${cmd.padEnd(20)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
       `  p99 ${(p99 * 1000).toFixed(0).padStart(5)} µs  ${Math.round(perSecond).toLocaleString('en')} calls/s` +
@@ -83,42 +87,19 @@ try {
   await server.invoke('plugin:sql|execute', { db: DB, query: "INSERT INTO bench (name) VALUES ('one')", values: [] });
 
   const invoke = nodeClient(server);
-  for (const [cmd, args] of CALLS) report('node', cmd, await invoke(cmd, args), await measure(() => invoke(cmd, args)));
+  globalThis.__VEXO_INVOKE__ = async (cmd, args) => {
+    const answer = await invoke(cmd, args);
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.value;
+  };
+  for (const [cmd, args] of CALLS) report('node', cmd, await measure(plan(cmd, args, CONCURRENT_TOTAL)));
 
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
   try {
     const page = await browser.newPage();
     await page.goto(server.url);
-    for (const [cmd, args] of CALLS) {
-      const result = await page.evaluate(
-        async ({ cmd, args, sequential, warmUp, inFlight, total }) => {
-          const call = () => window.__VEXO_INVOKE__(cmd, args).then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
-          const answer = await call();
-          for (let i = 0; i < warmUp; i++) await call();
-          const times = [];
-          for (let i = 0; i < sequential; i++) {
-            const start = performance.now();
-            await call();
-            times.push(performance.now() - start);
-          }
-          times.sort((a, b) => a - b);
-          let issued = 0;
-          const worker = async () => {
-            while (issued < total) {
-              issued++;
-              await call();
-            }
-          };
-          const start = performance.now();
-          await Promise.all(Array.from({ length: inFlight }, worker));
-          const seconds = (performance.now() - start) / 1000;
-          const q = (p) => times[Math.min(times.length - 1, Math.floor(p * times.length))];
-          return { answer, median: q(0.5), p99: q(0.99), perSecond: total / seconds };
-        },
-        { cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total: CONCURRENT_TOTAL / 5 },
-      );
-      report('chromium', cmd, result.answer, result);
-    }
+    // A page's calls cost far more than the server's, so it takes a fifth of the load.
+    for (const [cmd, args] of CALLS) report('chromium', cmd, await page.evaluate(measure, plan(cmd, args, CONCURRENT_TOTAL / 5)));
   } finally {
     await browser.close();
   }

@@ -12,16 +12,15 @@ import { runnerImport } from 'vite';
 
 const ROWS = 2_000;
 const TARGET_MS = 10_000;
-const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
   ['Boys U15', 'M', 'U15'], ['Women', 'F', 'U17,U20,Senior'], ['Men', 'M', 'U17,U20,Senior'],
 ];
 
-const harness = fileURLToPath(new URL('../../tests/support/vexo-server.ts', import.meta.url));
-const { module: { startVexoServer } } = await runnerImport(harness, { configFile: false });
+const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
+const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
+const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
 
 function importFile(folder) {
   const lines = ['First Name,Last Name,Date of Birth,Gender,Club,Bib'];
@@ -37,7 +36,7 @@ function importFile(folder) {
 
 const folder = mkdtempSync(join(tmpdir(), 'vexo-import-bench-'));
 const server = await startVexoServer();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
 try {
   const file = importFile(folder);
   const page = await browser.newPage({ viewport: { width: 1000, height: 680 } });
