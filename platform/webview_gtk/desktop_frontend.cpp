@@ -10,6 +10,7 @@
 #include "platform/webview_gtk/app_origin.hpp"
 #include "platform/webview_gtk/asset_scheme.hpp"
 #include "platform/webview_gtk/automation.hpp"
+#include "platform/webview_gtk/compositing_policy.hpp"
 #include "platform/webview_gtk/downloads.hpp"
 #include "platform/webview_gtk/gtk_dialogs.hpp"
 #include "platform/webview_gtk/gtk_links.hpp"
@@ -56,6 +57,7 @@ class DesktopFrontend final : public Frontend {
     bool automated = automation_requested();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               manager, "is-controlled-by-automation", automated, nullptr));
+    apply_compositing_policy(view);
     channel_ = std::make_unique<ScriptChannel>(manager, view, router, config.window.label);
     g_object_unref(manager);
     keep_to_own_pages(view);
