@@ -2,7 +2,7 @@ import { readFile } from 'node:fs/promises';
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { ATHLETES, insertFinishes, seedRaceDay, sql, whenReady, type RaceDay } from './race-day-data';
+import { ATHLETES, insertFinishes, seedRaceDay, sql, whenReady, type Athlete, type RaceDay } from './race-day-data';
 
 async function setResultsSettings(vexo: VexoServer, day: RaceDay, points: 'low' | 'high', scorers: number): Promise<void> {
   await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [`meeting.${day.meetingId}.points_system`, JSON.stringify(points)]);
@@ -15,7 +15,7 @@ async function openResults(page: Page, vexo: VexoServer, day: RaceDay): Promise<
 }
 
 const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
-const bodyRows = (page: Page) => page.getByRole('tabpanel').locator('tbody tr');
+const bodyRows = (page: Page) => page.getByRole('tabpanel').getByRole('row').filter({ has: page.getByRole('cell') });
 const rowTexts = (page: Page) => bodyRows(page).evaluateAll((rows) => rows.map((row) => (row as HTMLElement).innerText.replace(/\s+/g, ' ').trim()));
 
 const ZULU = { bib: 51, first: 'Ayanda', last: 'Zulu', team: 'RVR', cat: 'U13', gender: 'F' };
@@ -211,4 +211,24 @@ test('choosing another race in the race picker shows that race', async ({ page, 
   await expect(page.getByRole('heading', { level: 1 })).toHaveText('U13 Girls');
   await expect(tab(page, '🏅 Results')).toHaveAttribute('aria-selected', 'true');
   expect(await rowTexts(page)).toEqual(['🥇 123 Mokoena, Thandi RVR U13 10:01']);
+});
+
+test('a long race keeps one row per finisher in place order, and rows far down draw when scrolled to', async ({ page, vexo }) => {
+  await whenReady(page, vexo);
+  const runners: Athlete[] = Array.from({ length: 131 }, (_, i) => ({ bib: 1000 + i, first: `First${i + 1}`, last: `Last${i + 1}`, team: 'RVR', cat: 'U13' }));
+  const day = await seedRaceDay(vexo, runners);
+  // Bibs finish in reverse, so the order shown must come from the places.
+  await insertFinishes(vexo, day, runners.slice(0, 130).map((_, i): [number, number] => [i + 1, 1129 - i]));
+  await insertFinishes(vexo, day, [[131, 1130, null, 'dsq']]);
+  await openResults(page, vexo, day);
+  await expect(tab(page, '🏅 Results')).toHaveText(/Results\s*130$/);
+
+  const bibs = await bodyRows(page).evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
+  expect(bibs).toEqual([...Array.from({ length: 130 }, (_, i) => String(1129 - i)), 'Did Not Finish / Start / Qualify', '1130']);
+
+  const last = bodyRows(page).filter({ hasText: 'DSQ' });
+  await last.scrollIntoViewIfNeeded();
+  await expect(last).toBeInViewport();
+  await expect(last).toHaveText(/DSQ\s*1130\s*Last131, First131\s*RVR\s*U13\s*—/);
+  await expect(bodyRows(page).filter({ hasText: 'Last130, First130' })).toContainText('🥇');
 });
