@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read_until.hpp>
 #include <asio/use_future.hpp>
+#include <asio/write.hpp>
 
 #include "platform/bridges/sql/sqlite_connection.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -35,6 +39,7 @@ using vexo::database_proxy::DbQuery;
 using vexo::database_proxy::QueryKind;
 
 constexpr auto kRunFor = std::chrono::seconds(2);
+constexpr double kSelectTarget = 4.0;  // forwarded SELECT p50, one client, against the floor
 
 struct Figures {
   std::size_t statements = 0;
@@ -104,6 +109,60 @@ Figures local(const std::filesystem::path& db, QueryKind kind) {
   return summarise(std::move(latencies), 0, std::chrono::duration<double>(Clock::now() - started).count());
 }
 
+// Times `once` over and over for kRunFor.
+template <typename Once>
+Figures repeat(Once once) {
+  std::vector<double> latencies;
+  auto started = Clock::now();
+  while (Clock::now() - started < kRunFor) {
+    auto begun = Clock::now();
+    once();
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+  }
+  return summarise(std::move(latencies), 0, std::chrono::duration<double>(Clock::now() - started).count());
+}
+
+// Part of the floor of a forwarded statement: a loopback connection of its own that carries one
+// request line and one answer line of a statement's size, with nothing between the two ends.
+Figures bare_exchange() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+  auto endpoint = acceptor.local_endpoint();
+  std::atomic<bool> done{false};
+  std::thread answering([&] {
+    while (!done) {
+      asio::ip::tcp::socket peer(io);
+      acceptor.accept(peer);
+      std::string line;
+      asio::error_code error;
+      asio::read_until(peer, asio::dynamic_buffer(line), '\n', error);
+      if (!error) asio::write(peer, asio::buffer(R"({"success":true,"rows":[{"bib":7,"id":7,"name":"runner"}]})" "\n"), error);
+    }
+  });
+  const std::string request = R"({"sql":"SELECT id, name, bib FROM t WHERE id = ?","params":[7],"kind":"select"})" "\n";
+  auto figures = repeat([&] {
+    asio::ip::tcp::socket socket(io);
+    socket.connect(endpoint);
+    asio::write(socket, asio::buffer(request));
+    std::string answer;
+    asio::read_until(socket, asio::dynamic_buffer(answer), '\n');
+  });
+  done = true;
+  asio::ip::tcp::socket(io).connect(endpoint);  // wakes the answering thread to see `done`
+  answering.join();
+  return figures;
+}
+
+// The other part: a SQLite connection opened for the one statement and closed after it.
+Figures bare_sqlite(const std::filesystem::path& db) {
+  std::int64_t n = 0;
+  return repeat([&] {
+    vexo::platform::SqliteConnection connection(db);
+    DbQuery q = statement(QueryKind::Select, n++);
+    connection.select(q.sql, q.params);
+  });
+}
+
 void report(const char* what, const Figures& f) {
   std::printf("%-34s %8zu statements  %9.0f /s  p50 %6.3f ms  p99 %6.3f ms  failed %zu\n", what, f.statements,
               static_cast<double>(f.statements) / f.seconds, f.p50_ms, f.p99_ms, f.failed);
@@ -133,22 +192,37 @@ int main() {
   for (int i = 0; i < 1000; ++i)
     vexo::network::run_host_query(db, statement(QueryKind::Execute, i));
 
-  // The host's own screens keep the file open through the SQL bridge, so the WAL is not
-  // checkpointed away each time a forwarded statement's connection closes.
+  // The host's own screens keep the file open through the SQL bridge, and they have read from it,
+  // which maps the WAL index as the real host's connection has: a forwarded statement's connection
+  // then closes without checkpointing the WAL and removing the -wal and -shm files.
   vexo::platform::SqliteConnection host_screens(db);
+  host_screens.select("SELECT count(*) AS n FROM t", Json::array());
 
   // The host's diagnostics, one line per event, would dominate the figures on a terminal.
   std::fflush(stderr);
   std::freopen("/dev/null", "w", stderr);
 
+  Figures exchange = bare_exchange();
+  Figures open_select_close = bare_sqlite(db);
+  report("floor: bare loopback exchange", exchange);
+  report("floor: bare SQLite open/select/close", open_select_close);
+  double floor_ms = exchange.p50_ms + open_select_close.p50_ms;
+
+  Figures one_select;
   for (QueryKind kind : {QueryKind::Select, QueryKind::Execute}) {
     const char* name = kind == QueryKind::Select ? "SELECT" : "INSERT";
     for (int clients : {1, 4, 16}) {
       std::string what = std::string("forwarded ") + name + ", " + std::to_string(clients) + " client(s)";
-      report(what.c_str(), forward(workstation_runtime, host, kind, clients));
+      Figures f = forward(workstation_runtime, host, kind, clients);
+      if (kind == QueryKind::Select && clients == 1) one_select = f;
+      report(what.c_str(), f);
     }
     report((std::string("local route ") + name).c_str(), local(db, kind));
   }
+  double ratio = one_select.p50_ms / floor_ms;
+  std::printf("\nforwarded SELECT, one client: p50 %.3f ms against the floor's %.3f ms (exchange + open/select/close): "
+              "%.2f× (target ≤ %.0f×): %s\n",
+              one_select.p50_ms, floor_ms, ratio, kSelectTarget, ratio <= kSelectTarget ? "met" : "MISSED");
   workstation_runtime.stop();
   host_runtime.stop();
   std::filesystem::remove_all(scratch);
