@@ -5,6 +5,8 @@
 //   VEXO_BIN=build/vexo node bench/browser/roundtrip.mjs
 //
 // For each call: median and p99 over 10,000 sequential calls, then calls/s with 100 in flight.
+// The floor, measured the same way in the same run: a bare loopback HTTP server of Node's that
+// answers every POST at once with a fixed body.
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { chromium } from '@playwright/test';
@@ -23,6 +25,22 @@ const CALLS = [
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
 const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
 const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
+const { waitForSetUp } = await load('../../tests/support/set-up-finished.ts');
+const FLOOR = 'bare HTTP (floor)';
+
+// Answers every request at once, as the program's answer to a trivial call looks; CORS lets the
+// page post to it.
+function startBareServer() {
+  const server = http.createServer((request, response) => {
+    request.resume();
+    request.on('end', () => {
+      response.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
+      response.end('{"ok":true,"value":null}');
+    });
+  });
+  server.keepAliveTimeout = 60_000;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ origin: `http://127.0.0.1:${server.address().port}`, server })));
+}
 
 function nodeClient(server) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
@@ -30,7 +48,7 @@ function nodeClient(server) {
     new Promise((resolve, reject) => {
       const body = JSON.stringify({ cmd, args });
       const request = http.request(
-        `${server.origin}/invoke`,
+        `${cmd === FLOOR ? bare.origin : server.origin}/invoke`,
         { method: 'POST', agent, headers: { 'X-Vexo-Key': server.key, 'Content-Length': Buffer.byteLength(body) } },
         (response) => {
           let text = '';
@@ -46,8 +64,11 @@ function nodeClient(server) {
 
 // Runs in Node and, serialised by Playwright, in the page, so it uses nothing from outside itself:
 // the call goes through globalThis.__VEXO_INVOKE__ in both.
-async function measure({ cmd, args, sequential, warmUp, inFlight, total }) {
-  const call = () => globalThis.__VEXO_INVOKE__(cmd, args).then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
+async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUrl }) {
+  // A simple request (no custom header), so the page's posts to the floor need no preflight.
+  const floor = () => fetch(floorUrl, { method: 'POST', body: JSON.stringify({ cmd, args }) }).then((response) => response.json());
+  const invoke = floorUrl ? floor : () => globalThis.__VEXO_INVOKE__(cmd, args);
+  const call = () => invoke().then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
   const answer = await call();
   for (let i = 0; i < warmUp; i++) await call();
   const times = [];
@@ -71,15 +92,20 @@ async function measure({ cmd, args, sequential, warmUp, inFlight, total }) {
   return { answer, median: quantile(0.5), p99: quantile(0.99), perSecond: total / seconds };
 }
 
-const plan = (cmd, args, total) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total });
+const plan = (cmd, args, total, floorUrl) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total, floorUrl });
 
-const report = (where, cmd, { answer, median, p99, perSecond }) =>
+// Each call's line ends with its figures against the floor's of the same client.
+const report = (where, cmd, figures, floor) => {
+  const { answer, median, p99, perSecond } = figures;
+  const against = floor ? `  ${(median / floor.median).toFixed(2)}× the floor's median, ${(perSecond / floor.perSecond).toFixed(2)}× its calls/s` : '';
   console.log(
     `${where.padEnd(8)} ${cmd.padEnd(20)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
       `  p99 ${(p99 * 1000).toFixed(0).padStart(5)} µs  ${Math.round(perSecond).toLocaleString('en')} calls/s` +
-      ` (${IN_FLIGHT} in flight)${answer.ok ? '' : `  [answered: ${answer.error}]`}`,
+      ` (${IN_FLIGHT} in flight)${answer.ok ? '' : `  [answered: ${answer.error}]`}${against}`,
   );
+};
 
+const bare = await startBareServer();
 const server = await startVexoServer();
 try {
   await server.invoke('plugin:sql|load', { db: DB });
@@ -92,17 +118,24 @@ try {
     if (!answer.ok) throw new Error(answer.error);
     return answer.value;
   };
-  for (const [cmd, args] of CALLS) report('node', cmd, await measure(plan(cmd, args, CONCURRENT_TOTAL)));
+  const nodeFloor = await measure(plan(FLOOR, {}, CONCURRENT_TOTAL));
+  report('node', FLOOR, nodeFloor);
+  for (const [cmd, args] of CALLS) report('node', cmd, await measure(plan(cmd, args, CONCURRENT_TOTAL)), nodeFloor);
 
   const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
   try {
     const page = await browser.newPage();
     await page.goto(server.url);
+    // The interface sets up its database as it starts; the measuring waits until that is over.
+    await waitForSetUp((query) => server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query, values: [] }));
     // A page's calls cost far more than the server's, so it takes a fifth of the load.
-    for (const [cmd, args] of CALLS) report('chromium', cmd, await page.evaluate(measure, plan(cmd, args, CONCURRENT_TOTAL / 5)));
+    const pageFloor = await page.evaluate(measure, plan(FLOOR, {}, CONCURRENT_TOTAL / 5, `${bare.origin}/invoke`));
+    report('chromium', FLOOR, pageFloor);
+    for (const [cmd, args] of CALLS) report('chromium', cmd, await page.evaluate(measure, plan(cmd, args, CONCURRENT_TOTAL / 5)), pageFloor);
   } finally {
     await browser.close();
   }
 } finally {
   await server.stop();
+  bare.server.close();
 }

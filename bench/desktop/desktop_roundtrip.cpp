@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -35,8 +36,8 @@ constexpr int kSequentialCalls = 1'000;  // per kind and round: 10,000 in all
 constexpr int kWarmupCalls = 50;         // before each block, not counted
 constexpr int kThroughputCalls = 4'000;  // per kind and round
 constexpr int kInFlight = 100;
-constexpr double kMedianTarget = 1.3;
-constexpr double kThroughputTarget = 20'000;
+constexpr double kMedianTarget = 1.2;
+constexpr double kThroughputTarget = 30'000;
 
 // Runs in the page once it has loaded: each sequential block is announced, then run; the
 // throughput figures come back with the report.
@@ -65,8 +66,17 @@ constexpr const char* kBenchScript = R"js((() => {
     await Promise.all(Array.from({ length: width }, lane));
     return total / ((performance.now() - begin) / 1000);
   };
+  // The interface sets up its database as it starts: the measuring waits until that is over.
+  const setUpFinished = async () => {
+    for (;;) {
+      const rows = await invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: SET_UP_FINISHED, values: [] }).catch(() => []);
+      if (rows[0]?.n === 1) return;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
   const run = async () => {
     await invoke('plugin:sql|load', { db: 'sqlite:vexo.db' });
+    await setUpFinished();
     const names = Object.keys(calls);
     const seconds = Object.fromEntries(names.map((name) => [name, 0]));
     for (let round = 0; round < ROUNDS; round++) {
@@ -97,6 +107,9 @@ std::string bench_script() {
   put("SEQUENTIAL", kSequentialCalls);
   put("THROUGHPUT", kThroughputCalls);
   put("IN_FLIGHT", kInFlight);
+  const char* set_up_finished = std::getenv("VEXO_SET_UP_FINISHED");
+  std::string quoted = Json(set_up_finished == nullptr ? "" : set_up_finished).dump();
+  script.replace(script.find("SET_UP_FINISHED"), std::string_view("SET_UP_FINISHED").size(), quoted);
   return script;
 }
 
@@ -219,6 +232,10 @@ void print_row(const char* what, const Figures& f, double throughput) {
 }  // namespace
 
 int main() {
+  if (std::getenv("VEXO_SET_UP_FINISHED") == nullptr) {
+    std::fprintf(stderr, "desktop bench: VEXO_SET_UP_FINISHED is not set; run it through bench/desktop/run\n");
+    return 1;
+  }
   vexo::platform::Shell shell(vexo::platform::make_desktop_frontend());
   shell.register_bridge(vexo::platform::make_sql_bridge());
   shell.register_bridge(std::make_unique<BenchBridge>());
@@ -249,9 +266,11 @@ int main() {
   print_row("plugin:sql|select, one row", sql, throughput["sql"].get<double>());
   double ratio = command.median_us / floor.median_us;
   double command_rate = throughput["command"].get<double>();
+  double floor_rate = throughput["floor"].get<double>();
   std::printf("\ncommand median / floor median: %.2f× (target ≤ %.1f×): %s\n", ratio, kMedianTarget,
-              ratio <= kMedianTarget ? "met" : "missed");
-  std::printf("command throughput with %d in flight: %.0f calls/s (target ≥ %.0f): %s\n", kInFlight, command_rate,
-              kThroughputTarget, command_rate >= kThroughputTarget ? "met" : "missed");
+              ratio <= kMedianTarget ? "met" : "MISSED");
+  std::printf("command throughput with %d in flight: %.0f calls/s, %.2f× the floor's %.0f (target ≥ %.0f): %s\n",
+              kInFlight, command_rate, command_rate / floor_rate, floor_rate, kThroughputTarget,
+              command_rate >= kThroughputTarget ? "met" : "MISSED");
   return 0;
 }

@@ -1,6 +1,8 @@
 // Imports a 2,000-row CSV file through the athlete import wizard of the browser front-end
 // (`vexo --serve` with Chromium): file chooser, mapping, preview and the import itself, with
 // four new teams from the team column and automatic allocation into six races. Target: under 10 s.
+// Its floor, in the same run: the statements that such an import cannot do without (one athlete
+// and one race entry a row), sent straight to the SQL bridge one after another from Node.
 //
 //   VEXO_BIN=build/vexo node bench/import/import-2000.mjs
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -21,6 +23,7 @@ const RACES = [
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
 const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
 const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
+const { waitForSetUp } = await load('../../tests/support/set-up-finished.ts');
 
 function importFile(folder) {
   const lines = ['First Name,Last Name,Date of Birth,Gender,Club,Bib'];
@@ -34,6 +37,18 @@ function importFile(folder) {
   return path;
 }
 
+// The floor: each row's athlete and race entry, one statement after another, into a meeting of its own.
+async function bareStatements(sql) {
+  const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Floor', '2025-05-09', 'Park')");
+  const [, raceId] = await sql("INSERT INTO races (meeting_id, name, distance_km) VALUES (?, 'Floor', 3)", [meetingId]);
+  const begin = performance.now();
+  for (let i = 0; i < ROWS; i++) {
+    const [, athleteId] = await sql('INSERT INTO athletes (meeting_id, first_name, last_name, gender, bib_number) VALUES (?, ?, ?, ?, ?)', [meetingId, `Runner${i}`, `Surname ${i}`, 'F', i + 1]);
+    await sql('INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', [raceId, athleteId]);
+  }
+  return performance.now() - begin;
+}
+
 const folder = mkdtempSync(join(tmpdir(), 'vexo-import-bench-'));
 const server = await startVexoServer();
 const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
@@ -41,7 +56,7 @@ try {
   const file = importFile(folder);
   const page = await browser.newPage({ viewport: { width: 1000, height: 680 } });
   await page.goto(server.url);
-  await page.getByText(/^\d+ meetings?$/).waitFor();
+  await waitForSetUp((query) => server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query, values: [] }));
   const sql = (query, values = []) => server.invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
   const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-09', 'Park')");
   for (const [name, gender, ages] of RACES) {
@@ -66,9 +81,11 @@ try {
   const [{ athletes }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS athletes FROM athletes', values: [] });
   const [{ entries }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS entries FROM race_entries', values: [] });
   const total = finished - started;
+  const floor = await bareStatements(sql);
   console.log(`file to preview: ${(previewed - started).toFixed(0)} ms`);
   console.log(`import of ${ROWS} rows: ${(finished - previewed).toFixed(0)} ms (${athletes} athletes, ${entries} race entries)`);
-  console.log(`end to end: ${total.toFixed(0)} ms — target under ${TARGET_MS} ms: ${total < TARGET_MS ? 'met' : 'MISSED'}`);
+  console.log(`floor, ${ROWS} athletes and their entries as bare statements: ${floor.toFixed(0)} ms`);
+  console.log(`end to end: ${total.toFixed(0)} ms, ${(total / floor).toFixed(2)}× the floor — target under ${TARGET_MS} ms: ${total < TARGET_MS ? 'met' : 'MISSED'}`);
   if (athletes !== ROWS) process.exitCode = 1;
 } finally {
   await browser.close();

@@ -5,6 +5,9 @@
  *
  * Targets: 1,000 athletes created one by one under 1.5 s; listing a meeting of 5,000 athletes
  * under 100 ms (median); allocating 2,000 athletes over 12 races under 3 s.
+ *
+ * Each figure has its floor beside it in the same group, so the summary gives their ratio: the
+ * same rows written or read by bare statements through the same bridge.
  */
 import '../../tests/support/native-bridge-setup';
 import { bench, describe } from 'vitest';
@@ -73,51 +76,99 @@ const allocationMeeting = once(async () => {
 let listed = 0;
 let allocated = 0;
 
-describe('meeting database', () => {
+const ONCE = { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 };
+
+describe('1,000 athletes, one by one', () => {
   bench(
-    'createAthlete × 1,000, one by one',
+    'createAthlete × 1,000',
     async () => {
       const meetingId = await newMeeting();
       for (let i = 0; i < 1000; i += 1) {
         await createAthlete(meetingId, { first_name: `F${i}`, last_name: `L${i}`, gender: 'F', age_category: 'U13' });
       }
     },
-    { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 },
+    ONCE,
   );
 
   bench(
-    'getAthletes of a meeting with 5,000 athletes',
+    'floor: INSERT × 1,000',
+    async () => {
+      const meetingId = await newMeeting();
+      const db = await getDb();
+      for (let i = 0; i < 1000; i += 1) {
+        await db.execute('INSERT INTO athletes (meeting_id, first_name, last_name, gender, age_category) VALUES (?, ?, ?, ?, ?)', [meetingId, `F${i}`, `L${i}`, 'F', 'U13']);
+      }
+    },
+    ONCE,
+  );
+});
+
+describe('a meeting of 5,000 athletes listed', () => {
+  const LISTED = {
+    iterations: 30,
+    time: 0,
+    warmupIterations: 2,
+    setup: async () => {
+      listed = await listedMeeting();
+    },
+  };
+
+  bench(
+    'getAthletes',
     async () => {
       const rows = await getAthletes(listed);
       if (rows.length !== 5000) throw new Error(`listed ${rows.length} athletes`);
     },
-    {
-      iterations: 30,
-      time: 0,
-      warmupIterations: 2,
-      setup: async () => {
-        listed = await listedMeeting();
-      },
-    },
+    LISTED,
   );
 
   bench(
-    'autoAllocateMeeting over 2,000 athletes and 12 races',
+    'floor: SELECT * of its athletes',
     async () => {
-      // Undoing the previous run's entries is one statement, a few milliseconds of the figure.
       const db = await getDb();
-      await db.execute('DELETE FROM race_entries WHERE race_id IN (SELECT id FROM races WHERE meeting_id = ?)', [allocated]);
+      const rows = await db.select('SELECT * FROM athletes WHERE meeting_id = ?', [listed]);
+      if (rows.length !== 5000) throw new Error(`listed ${rows.length} athletes`);
+    },
+    LISTED,
+  );
+});
+
+describe('2,000 athletes allocated over 12 races', () => {
+  const ALLOCATED = {
+    ...ONCE,
+    setup: async () => {
+      allocated = await allocationMeeting();
+    },
+  };
+  // Undoing the previous run's entries is one statement, a few milliseconds of the figure.
+  const undo = async () => {
+    const db = await getDb();
+    await db.execute('DELETE FROM race_entries WHERE race_id IN (SELECT id FROM races WHERE meeting_id = ?)', [allocated]);
+  };
+
+  bench(
+    'autoAllocateMeeting',
+    async () => {
+      await undo();
       const counts = await autoAllocateMeeting(allocated);
       if (counts.allocated !== 2000) throw new Error(`allocated ${JSON.stringify(counts)}`);
     },
-    {
-      iterations: 3,
-      time: 0,
-      warmupIterations: 0,
-      warmupTime: 0,
-      setup: async () => {
-        allocated = await allocationMeeting();
-      },
+    ALLOCATED,
+  );
+
+  bench(
+    'floor: one INSERT … SELECT of the same entries',
+    async () => {
+      await undo();
+      const db = await getDb();
+      const result = await db.execute(
+        `INSERT INTO race_entries (race_id, athlete_id)
+          SELECT r.id, a.id FROM athletes a JOIN races r ON r.meeting_id = a.meeting_id
+           AND r.gender_filter = a.gender AND r.age_filter = a.age_category WHERE a.meeting_id = ?`,
+        [allocated],
+      );
+      if (result.rowsAffected !== 2000) throw new Error(`allocated ${result.rowsAffected}`);
     },
+    ALLOCATED,
   );
 });

@@ -54,6 +54,8 @@ export interface VexoServer {
   url: string;
   origin: string;
   port: number;
+  /** The program's process id (setpriv becomes the program, keeping its id). */
+  pid: number;
   key: string;
   /** XDG_CONFIG_HOME of the program. */
   configDir: string;
@@ -143,6 +145,7 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
     url: line,
     origin,
     port: Number(port),
+    pid: child.pid!,
     key,
     configDir,
     appDir: join(configDir, APP_IDENTIFIER),

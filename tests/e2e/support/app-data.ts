@@ -1,9 +1,10 @@
 /**
  * Test data written straight into the program's real database through the SQL bridge, and the
  * page moves the screen tests share. Call `whenReady` on the fresh start page before writing: the
- * interface creates the tables on its first query, which the start page makes.
+ * interface sets up the database on its first query, which the start page makes.
  */
 import { expect, type Page } from '@playwright/test';
+import { waitForSetUp } from '../../support/set-up-finished';
 import type { VexoServer } from '../../support/vexo-server';
 
 const DB = 'sqlite:vexo.db';
@@ -24,16 +25,13 @@ export async function count(vexo: VexoServer, query: string, values: unknown[] =
   return rows[0].n;
 }
 
-const TABLES = ['meetings', 'teams', 'athletes', 'races', 'race_entries', 'finishes', 'settings'];
-const TABLE_COUNT = `SELECT count(*) AS n FROM sqlite_master WHERE type='table' AND name IN (${TABLES.map((t) => `'${t}'`).join(',')})`;
-
 /**
- * Waits until the start page's first query has set up every table and its meeting list has
- * loaded. The list's count shows while it is still loading, so the tables are asked directly.
+ * Waits until the start page's first query has run the whole set-up of the database and its
+ * meeting list has loaded. The list's count shows while the set-up still runs, so the database
+ * is asked directly.
  */
 export async function whenReady(page: Page, vexo: VexoServer): Promise<void> {
-  // A failed ask (the database not opened yet) is one more try, and its text is what a timeout shows.
-  await expect.poll(() => count(vexo, TABLE_COUNT).catch((error: unknown) => String(error))).toBe(TABLES.length);
+  await waitForSetUp((query) => select<{ n: number }>(vexo, query));
   await expect(page.getByText(/^\d+ meetings?$/)).toBeVisible();
   await expect(page.getByText('Loading…')).toHaveCount(0);
 }
