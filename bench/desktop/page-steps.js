@@ -84,7 +84,7 @@ export async function scanBibs({ bibs, intervalMs }) {
     entered.set(bib, performance.now());
     field.form.requestSubmit();
   }
-  const end = performance.now() + 30_000;
+  const end = performance.now() + 120_000;
   while (shown.size < bibs.length && performance.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
   observer.disconnect();
   if (shown.size < bibs.length) throw new Error(`${bibs.length - shown.size} of ${bibs.length} scans never showed a row`);

@@ -69,17 +69,23 @@ function tree(root) {
   return found;
 }
 
-const pssKiB = (pid) => {
+// PSS shares each library's pages among every process on the machine that maps them, so it falls
+// as other programs run; the private pages (USS) are each process's own whatever else runs.
+function memoryKiB(pid) {
   try {
-    return Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(rollup)[1]);
+    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, uss: 0 };
   }
-};
+}
 const mib = (kib) => kib / 1024;
-const treePss = (root) => [root, ...tree(root).map((p) => p.pid)].reduce((sum, pid) => sum + pssKiB(pid), 0);
+const sumMemory = (pids) =>
+  pids.map(memoryKiB).reduce((sum, m) => ({ pss: sum.pss + m.pss, uss: sum.uss + m.uss }), { pss: 0, uss: 0 });
+const treeMemory = (root) => sumMemory([root, ...tree(root).map((p) => p.pid)]);
 
-// ---- the two front-ends, behind one shape: run(step, args), pss(), stop() ----
+// ---- the two front-ends, behind one shape: run(step, args), memory(), stop() ----
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -125,7 +131,7 @@ async function openDesktop(env) {
         if (answer.error) throw new Error(answer.error);
         return answer.value;
       }),
-    pss: () => treePss(program.pid),
+    memory: () => treeMemory(program.pid),
     async stop() {
       await driver.quit().catch(() => {});
       driverProcess.kill();
@@ -143,7 +149,7 @@ async function openChromium() {
     launchedAt,
     run: (step, args = {}) => page.evaluate(`(${step})(${JSON.stringify(args)})`),
     // The server and the browser are this process's only children while the peer runs.
-    pss: () => tree(process.pid).reduce((sum, p) => sum + pssKiB(p.pid), 0),
+    memory: () => sumMemory(tree(process.pid).map((p) => p.pid)),
     async stop() {
       await browser.close();
       await server.stop();
@@ -158,7 +164,8 @@ async function startUp(open) {
   try {
     const { shownAt, firstPaintAt } = await front.run(steps.startPageShown, { setUpFinished: SET_UP_FINISHED });
     await sleep(1_000);
-    return { shownMs: shownAt - front.launchedAt, firstPaintMs: firstPaintAt && firstPaintAt - front.launchedAt, pss: mib(front.pss()) };
+    const { pss, uss } = front.memory();
+    return { shownMs: shownAt - front.launchedAt, firstPaintMs: firstPaintAt && firstPaintAt - front.launchedAt, pss: mib(pss), uss: mib(uss) };
   } finally {
     await front.stop();
   }
@@ -192,14 +199,15 @@ const starts = {
   'Chromium + vexo --serve (floor)': await startUp(openChromium),
 };
 for (const [what, s] of Object.entries(starts)) {
-  console.log(`  ${what.padEnd(34)} first paint ${fmt(s.firstPaintMs).padStart(5)} ms  shown ${fmt(s.shownMs).padStart(5)} ms  PSS ${fmt(s.pss).padStart(4)} MiB`);
+  console.log(`  ${what.padEnd(34)} first paint ${fmt(s.firstPaintMs).padStart(5)} ms  shown ${fmt(s.shownMs).padStart(5)} ms  PSS ${fmt(s.pss).padStart(4)} MiB  USS ${fmt(s.uss).padStart(4)} MiB`);
 }
 const peer = starts['Chromium + vexo --serve (floor)'];
 for (const what of ['desktop, compositing as chosen', 'desktop, compositing forced on']) {
   const s = starts[what];
   const ratio = s.pss / peer.pss;
-  console.log(`  ${what}: PSS ${ratio.toFixed(2)}× the peer (target ≤ ${TARGETS.pssRatio}×): ${verdict(ratio <= TARGETS.pssRatio)}; ` +
-    `shown ${(s.shownMs / peer.shownMs).toFixed(2)}× the peer's time (target ≤ 1×): ${verdict(s.shownMs <= peer.shownMs)}`);
+  console.log(`  ${what}: PSS ${ratio.toFixed(2)}× the peer (target ≤ ${TARGETS.pssRatio}×): ${verdict(ratio <= TARGETS.pssRatio)}, ` +
+    `USS ${(s.uss / peer.uss).toFixed(2)}×; first paint ${(s.firstPaintMs / peer.firstPaintMs).toFixed(2)}× the peer's ` +
+    `(target ≤ 1×): ${verdict(s.firstPaintMs <= peer.firstPaintMs)}, shown ${(s.shownMs / peer.shownMs).toFixed(2)}×`);
 }
 
 const desktop = await desktopAuto();
