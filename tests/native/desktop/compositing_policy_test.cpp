@@ -44,7 +44,9 @@ TEST_F(CompositingPolicy, NeverCompositesWithoutAGpuAndOtherwiseLeavesWebKitsCho
   for (const auto& c : cases) {
     auto policy = compositing_policy(c.gl);
     EXPECT_EQ(policy.has_value(), c.never) << c.gl.webkit_switch_set << c.gl.software_forced << c.gl.render_node;
-    if (policy) EXPECT_EQ(*policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (policy) {
+      EXPECT_EQ(*policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
   }
 }
 
