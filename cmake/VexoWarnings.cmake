@@ -1,7 +1,8 @@
 # Warnings are set per target so that third-party code keeps its own.
+option(VEXO_WARNINGS_AS_ERRORS "Fail the build on any warning of our own code" OFF)
 function(vexo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-    -Wno-sign-conversion -Werror=return-type)
+    -Wno-sign-conversion -Werror=return-type $<$<BOOL:${VEXO_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
 # vexo_component(<name> [LIBS <targets...>])

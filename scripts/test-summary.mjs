@@ -8,6 +8,8 @@ const dir = process.argv[2];
 const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, name), 'utf8') : null);
 
 const counters = {
+  // The type check is one check: it passes only with no error and no warning.
+  types: () => ({ passed: read('types.exit')?.trim() === '0' ? 1 : 0, failed: 0 }),
   native() {
     const xml = read('native.xml');
     if (!xml) return null;

@@ -7,7 +7,7 @@
  *   await server.stop();
  *
  * - The binary is $VEXO_BIN, else <repo>/build/vexo. To test a build of your own:
- *   VEXO_BIN=/work/main/build-<you>/vexo npx vitest run …   (or npx playwright test …)
+ *   VEXO_BIN=<your build folder>/vexo npx vitest run …   (or npx playwright test …)
  * - Every server gets a fresh temporary folder of its own: XDG_CONFIG_HOME=<folder>/config,
  *   HOME=<folder>/home and TMPDIR=<folder>/tmp (where picked files are stored). The database
  *   "vexo.db" lies in `appDir` (<configDir>/org.brackenfold.vexo). stop() removes the folder.
