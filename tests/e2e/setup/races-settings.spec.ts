@@ -130,3 +130,21 @@ test('"+ Add band" with no bands left adds places 1 to 10', async ({ page, vexo 
   await expect(bands.first().getByLabel('From place')).toHaveValue('1');
   await expect(bands.first().getByLabel('To place')).toHaveValue('10');
 });
+
+test('"Team scorers" below one or not whole is refused and nothing is saved', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await openSetup(page, vexo, meetingId);
+  await nav(page, 'Settings').click();
+  for (const typed of ['0', '-1', '2.5']) {
+    await page.getByLabel('Team scorers').fill(typed);
+    await page.getByRole('button', { name: '💾 Save Settings' }).click();
+    await expect(toast(page, 'Team scorers must be a whole number of 1 or more')).toBeVisible();
+    await expect(toast(page, 'Meeting settings saved')).toHaveCount(0);
+  }
+  expect(await select(vexo, "SELECT key FROM settings WHERE key LIKE 'meeting.%'")).toEqual([]);
+
+  await page.getByLabel('Team scorers').fill('1');
+  await page.getByRole('button', { name: '💾 Save Settings' }).click();
+  await expect(toast(page, 'Meeting settings saved')).toBeVisible();
+  expect(await select(vexo, 'SELECT value FROM settings WHERE key = ?', [`meeting.${meetingId}.team_scorers`])).toEqual([{ value: '1' }]);
+});
