@@ -1,16 +1,24 @@
+import type { Page } from '@playwright/test';
 import { expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady } from './race-day-data';
+import type { VexoServer } from '../../support/vexo-server';
+import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady, type Athlete, type RaceDay } from './race-day-data';
 import { bibsInOrder, listRows, openCapture, recordToasts, row, scan, shownToasts } from './capture-page';
 import { expectEveryBibOnce, runners, scanBurst, test } from './shared-race';
 
+/** The race day (with `athletes`) on both pages' capture screens, each keeping its notifications. */
+async function bothOnOneRace(page: Page, other: Page, vexo: VexoServer, athletes?: Athlete[]): Promise<RaceDay> {
+  await whenReady(page, vexo);
+  const day = await seedRaceDay(vexo, athletes);
+  for (const screen of [page, other]) {
+    await openCapture(screen, vexo, day);
+    await recordToasts(screen);
+  }
+  return day;
+}
+
 test.describe('two capture screens on one race', () => {
   test('a place taken by the other screen moves the finisher to the next free place', async ({ page, vexo, otherWindow: other }) => {
-    await whenReady(page, vexo);
-    const day = await seedRaceDay(vexo, runners(10, 6));
-    await openCapture(page, vexo, day);
-    await openCapture(other, vexo, day);
-    await recordToasts(page);
-    await recordToasts(other);
+    const day = await bothOnOneRace(page, other, vexo, runners(10, 6));
 
     // Turn about, each screen still counting on the places it handed out itself.
     for (const [screen, bib] of [[page, 10], [other, 11], [page, 12], [other, 13], [other, 14], [page, 15]] as const) {
@@ -27,12 +35,7 @@ test.describe('two capture screens on one race', () => {
   });
 
   test('scans fired at both screens at once are each stored once, without gaps', async ({ page, vexo, otherWindow: other }) => {
-    await whenReady(page, vexo);
-    const day = await seedRaceDay(vexo, runners(100, 40));
-    await openCapture(page, vexo, day);
-    await openCapture(other, vexo, day);
-    await recordToasts(page);
-    await recordToasts(other);
+    const day = await bothOnOneRace(page, other, vexo, runners(100, 40));
 
     const mine = Array.from({ length: 20 }, (_, i) => 100 + 2 * i);
     const theirs = mine.map((bib) => bib + 1);
@@ -44,10 +47,7 @@ test.describe('two capture screens on one race', () => {
   });
 
   test('the same runner scanned on both screens is recorded once', async ({ page, vexo, otherWindow: other }) => {
-    await whenReady(page, vexo);
-    const day = await seedRaceDay(vexo);
-    await openCapture(page, vexo, day);
-    await openCapture(other, vexo, day);
+    const day = await bothOnOneRace(page, other, vexo);
     await scan(page, '7');
     await expect(toast(page, '#1 — Smith Anna')).toBeVisible();
     // The other screen has not seen place 1: its insert is refused, and the reloaded list holds her.
