@@ -151,6 +151,12 @@ void show_message_box(GtkWindow* parent, const std::string& default_title, const
     return response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK;
   });
   gtk_widget_show(dialog);
+  if (answers_choice) {
+    // A keyboard-wedge scanner types its digits and Enter without a pause: with no button focused
+    // and none the default, that Enter cannot answer the question. Tab reaches the buttons; Escape says no.
+    gtk_window_set_default(GTK_WINDOW(dialog), nullptr);
+    gtk_window_set_focus(GTK_WINDOW(dialog), nullptr);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
-import { geometry, property, textProperty, windowsTitled, windowsWithRole } from './x11.mjs';
+import { geometry, property, textProperty, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
 
 const require = createRequire(import.meta.url);
 const { Builder } = require('selenium-webdriver');
@@ -290,6 +290,28 @@ inSession('a screenshot of the window is saved', async () => {
   const path = join(folder, 'desktop-main.png');
   writeFileSync(path, png);
   console.log(`     screenshot: ${path}`);
+});
+
+inSession('a scan typed into an open confirmation box does not answer it; Escape answers no', async () => {
+  await driver.executeScript(`
+    window.__scanAnswer = 'open';
+    window.confirm('Clear ALL finish data for this race? This cannot be undone.').then((yes) => { window.__scanAnswer = yes; });`);
+  const [box] = await eventually(() => {
+    const found = windowsTitled('VEXO');
+    return found.length === 1 ? found : undefined;
+  }, { what: 'the confirmation box' });
+  // A keyboard-wedge scanner: digits and Enter, delivered as real key presses to the box.
+  xdotool(['windowfocus', '--sync', box]);
+  xdotool(['type', '--delay', '5', '000123']);
+  xdotool(['key', 'Return', 'KP_Enter', 'space']);
+  await sleep(500);
+  assert.equal(await driver.executeScript('return window.__scanAnswer'), 'open', 'the scan answered the box');
+  assert.equal(windowsTitled('VEXO').length, 1);
+  xdotool(['key', 'Escape']);
+  assert.equal(await eventually(async () => {
+    const answer = await driver.executeScript('return window.__scanAnswer');
+    return answer === 'open' ? undefined : answer;
+  }, { what: 'the answer' }), false);
 });
 
 inSession('alert returns at once and confirm returns a promise, each opening a native box', async () => {

@@ -1,4 +1,4 @@
-// What the X server knows of the program's windows, read with xwininfo and xprop.
+// What the X server knows of the program's windows, read with xwininfo and xprop; key presses sent with xdotool.
 import { execFileSync } from 'node:child_process';
 
 const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
@@ -32,4 +32,9 @@ export function windowsWithRole(role) {
 // The mapped top-level windows titled `title`.
 export function windowsTitled(title) {
   return topLevelWindows().filter((id) => textProperty(id, '_NET_WM_NAME') === title && geometry(id).viewable);
+}
+
+// Real key presses (through the XTEST extension) to the window that has the input focus.
+export function xdotool(args) {
+  run('xdotool', args);
 }

@@ -44,9 +44,9 @@ describe('finishes', () => {
 
   it('leave an existing place as it is when it is added again', async () => {
     const { raceId, ada, bo } = await raceWithRunners();
-    await addFinishPlace(raceId, 1, ada);
+    await expect(addFinishPlace(raceId, 1, ada)).resolves.toBe(true);
     await setFinishTime(raceId, 1, '12:34.5', 'scan');
-    await addFinishPlace(raceId, 1, bo);
+    await expect(addFinishPlace(raceId, 1, bo)).resolves.toBe(false);
     const [row] = await getFinishes(raceId);
     expect([row.athlete_id, row.finish_time, row.time_source]).toEqual([ada, '12:34.5', 'scan']);
   });

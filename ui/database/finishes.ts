@@ -16,14 +16,18 @@ export async function getFinishes(raceId: number): Promise<FinishListRow[]> {
   );
 }
 
-/** A place that the race has already is left as it stands. */
-export async function addFinishPlace(raceId: number, place: number, athleteId: number | null = null): Promise<void> {
+/**
+ * A place that the race has already is left as it stands. Resolves whether a row was stored, so a
+ * caller can tell its place was taken (by another screen on the same race) from a place recorded.
+ */
+export async function addFinishPlace(raceId: number, place: number, athleteId: number | null = null): Promise<boolean> {
   const db = await getDb();
-  await db.execute('INSERT OR IGNORE INTO finishes (race_id, place, athlete_id) VALUES (?, ?, ?)', [
+  const { rowsAffected } = await db.execute('INSERT OR IGNORE INTO finishes (race_id, place, athlete_id) VALUES (?, ?, ?)', [
     raceId,
     place,
     athleteId,
   ]);
+  return rowsAffected > 0;
 }
 
 export async function assignAthleteToPlace(raceId: number, place: number, athleteId: number | null): Promise<void> {

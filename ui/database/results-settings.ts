@@ -26,13 +26,14 @@ export const DEFAULT_MEDAL_BANDS: readonly Readonly<MedalBand>[] = Object.freeze
 
 /**
  * A stored count as a whole number: a number cut to its integer part, a text read from its
- * leading digits. Anything without a number in it (an emptied field saved as null) counts as
- * the default, so scoring always has a count to work with.
+ * leading digits. Anything without a count of at least one in it (an emptied field saved as
+ * null, a 0 or -1 saved before the form refused them) counts as the default, so scoring always
+ * has a count to work with.
  */
 export function readTeamScorers(stored: unknown): number {
   const count =
     typeof stored === 'number' ? Math.trunc(stored) : typeof stored === 'string' ? Number.parseInt(stored, 10) : NaN;
-  return Number.isFinite(count) ? count : DEFAULT_TEAM_SCORERS;
+  return Number.isFinite(count) && count >= 1 ? count : DEFAULT_TEAM_SCORERS;
 }
 
 /**

@@ -1,25 +1,10 @@
-import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { freePort } from './loopback-ports';
-import { chip, chooseNetwork, openSettings, save } from './settings-screen';
+import { chip, openSettings, save } from './settings-screen';
+import { shareDatabase } from './share-database';
 
 async function rows<T>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<T[]> {
   return vexo.invoke<T[]>('plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
-}
-
-/** The host saves host mode on a free loopback port; the workstation saves workstation mode towards it. */
-async function shareDatabase(host: { page: Page; vexo: VexoServer }, workstation: { page: Page; vexo: VexoServer }): Promise<number> {
-  const port = await freePort();
-  await openSettings(host.page, host.vexo);
-  await chooseNetwork(host.page, { mode: 'host', port });
-  expect(await save(host.page)).toBe('success: Settings saved');
-
-  await openSettings(workstation.page, workstation.vexo);
-  await chooseNetwork(workstation.page, { mode: 'workstation', host: '127.0.0.1', port });
-  expect(await save(workstation.page)).toBe('success: Settings saved');
-  await expect(chip(workstation.page)).toHaveText('🌐 Connected');
-  return port;
 }
 
 test.describe('two programs sharing one database over loopback', () => {

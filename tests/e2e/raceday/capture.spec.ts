@@ -1,27 +1,10 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import type { VexoServer } from '../../support/vexo-server';
-import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast, whenReady, type RaceDay } from './race-day-data';
+import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast, whenReady } from './race-day-data';
+import { bibsInOrder, listRows, openCapture, row, scan, scanField } from './capture-page';
 
 const BIB_PLACEHOLDER = '🔍 Scan or type bib number…';
 const TIME_PLACEHOLDER = '⏱ Scan time barcode…';
-
-async function openCapture(page: Page, vexo: VexoServer, day: RaceDay, raceId = day.raceId): Promise<void> {
-  await page.goto(vexo.urlFor(`/meeting/${day.meetingId}/capture/${raceId}`));
-  await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
-}
-
-const scanField = (page: Page) => page.getByPlaceholder(/^(🔍 Scan or type bib number…|⏱ Scan time barcode…)$/);
-const listRows = (page: Page) => page.getByRole('table', { name: 'Finishers' }).getByRole('rowgroup').last().getByRole('row');
-const row = (page: Page, place: number) => listRows(page).filter({ has: page.getByRole('cell', { name: String(place), exact: true }) });
-
-/** Types into the scan field the way a keyboard-wedge scanner does: the characters, then Enter. */
-async function scan(page: Page, text: string): Promise<void> {
-  await scanField(page).pressSequentially(text);
-  await scanField(page).press('Enter');
-}
-
-const bibsInOrder = async (vexo: VexoServer, raceId: number) => (await storedFinishes(vexo, raceId)).map((f) => [f.place, f.bib]);
 
 test.describe('finish order', () => {
   test('bibs are recorded in order, read from their leading number, and refused with a warning otherwise', async ({ page, vexo }) => {

@@ -92,4 +92,4 @@ export function storedFinishes(vexo: VexoServer, raceId: number) {
 }
 
 /** A notification on screen with exactly this message. */
-export const toast = (page: Page, message: string) => page.getByRole('status').getByText(message, { exact: true });
+export const toast = (page: Page, message: string | RegExp) => page.getByRole('status').getByText(message, { exact: true });

@@ -232,3 +232,18 @@ test('a long race keeps one row per finisher in place order, and rows far down d
   await expect(last).toHaveText(/DSQ\s*1130\s*Last131, First131\s*RVR\s*U13\s*—/);
   await expect(bodyRows(page).filter({ hasText: 'Last130, First130' })).toContainText('🥇');
 });
+
+test('a stored team count below one scores with the default of five', async ({ page, vexo }) => {
+  await whenReady(page, vexo);
+  const day = await seedRaceDay(vexo);
+  await setResultsSettings(vexo, day, 'low', -1);
+  await insertFinishes(vexo, day, [
+    [1, 123],
+    [2, 45],
+  ]);
+  await openResults(page, vexo, day);
+  await tab(page, '👥 Teams').click();
+  await expect(page.getByText('Low score wins • Top 5 scorers count')).toBeVisible();
+  // With five to count, one team of two finishers is incomplete rather than ranked on no scorers.
+  expect(await rowTexts(page)).toEqual(['— RVR Riverside Runners INCOMPLETE (2/5) 3 1 2']);
+});

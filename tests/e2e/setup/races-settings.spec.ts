@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { addAthlete, addTeam, newMeeting, openSetup, select, sql, toast } from './setup-data';
+import { recordToasts, shownToasts } from '../raceday/capture-page';
 
 const nav = (page: Page, name: string) => page.getByRole('complementary').getByRole('button', { name: new RegExp(name) });
 const raceForm = (page: Page) => page.getByRole('dialog');
@@ -129,4 +130,24 @@ test('"+ Add band" with no bands left adds places 1 to 10', async ({ page, vexo 
   await page.getByRole('button', { name: '+ Add band' }).click();
   await expect(bands.first().getByLabel('From place')).toHaveValue('1');
   await expect(bands.first().getByLabel('To place')).toHaveValue('10');
+});
+
+test('"Team scorers" below one or not whole is refused and nothing is saved', async ({ page, vexo }) => {
+  test.slow();
+  const meetingId = await newMeeting(page, vexo);
+  await openSetup(page, vexo, meetingId);
+  await nav(page, 'Settings').click();
+  await recordToasts(page);
+  for (const [i, typed] of ['0', '-1', '2.5'].entries()) {
+    await page.getByLabel('Team scorers').fill(typed);
+    await page.getByRole('button', { name: '💾 Save Settings' }).click();
+    await expect.poll(() => shownToasts(page)).toHaveLength(i + 1);
+  }
+  expect(await shownToasts(page)).toEqual(Array(3).fill('Team scorers must be a whole number of 1 or more'));
+  expect(await select(vexo, "SELECT key FROM settings WHERE key LIKE 'meeting.%'")).toEqual([]);
+
+  await page.getByLabel('Team scorers').fill('1');
+  await page.getByRole('button', { name: '💾 Save Settings' }).click();
+  await expect(toast(page, 'Meeting settings saved')).toBeVisible();
+  expect(await select(vexo, 'SELECT value FROM settings WHERE key = ?', [`meeting.${meetingId}.team_scorers`])).toEqual([{ value: '1' }]);
 });

@@ -45,6 +45,8 @@ export class CaptureSession {
   mode = $state<CaptureMode>('order');
   timeTexts = $state<Record<number, string>>({});
   saving = $state<Record<number, boolean>>({});
+  /** The place this screen stored last, a fresh record each time so the list brings it into view even when the number repeats. */
+  newest = $state.raw<{ place: number } | null>(null);
 
   /** Looked up by bib only; an athlete added later is found after the screen opens again. */
   #athletes: AthleteListRow[] = [];
@@ -98,22 +100,39 @@ export class CaptureSession {
       toastWarn(`Bib ${bib} not found`);
       return false;
     }
-    if (this.finishes.some((row) => row.athlete_id === athlete.id)) {
+    if (this.#holds(athlete)) {
       toastWarn(`${athlete.first_name} ${athlete.last_name} already recorded`);
       return false;
     }
-    const place = ++this.#lastPlace;
+    let place = ++this.#lastPlace;
     try {
-      await addFinishPlace(this.raceId, place, athlete.id);
+      while (!(await addFinishPlace(this.raceId, place, athlete.id))) {
+        // Another screen on this race stored the place first: take the one after the largest now stored.
+        this.finishes = reuseUnchangedRows(this.finishes, await getFinishes(this.raceId));
+        const largest = this.finishes.at(-1)?.place ?? 0;
+        if (this.#holds(athlete)) {
+          this.#lastPlace = largest;
+          toastWarn(`${athlete.first_name} ${athlete.last_name} already recorded`);
+          return true;
+        }
+        if (largest < place) throw new Error(`Place #${place} was not stored`);
+        place = largest + 1;
+        this.#lastPlace = place;
+      }
     } catch (error) {
-      this.#lastPlace -= 1;
+      this.#lastPlace = place - 1;
       toastError(errorText(error));
       return true;
     }
     await this.#reloadFinishes();
     this.timeTexts[place] = '';
+    this.newest = { place };
     toastSuccess(`#${place} — ${athlete.last_name} ${athlete.first_name}`);
     return true;
+  }
+
+  #holds(athlete: AthleteListRow): boolean {
+    return this.finishes.some((row) => row.athlete_id === athlete.id);
   }
 
   async #recordScannedTime(entry: string): Promise<boolean> {

@@ -45,8 +45,19 @@ export async function loadMeetingSettings(meetingId: number): Promise<MeetingSet
   };
 }
 
+/**
+ * A count below one would rank a team without finishers first, so the form refuses it. An
+ * emptied field is saved as none and read back as the default.
+ */
+export function teamScorersProblem(count: number | null | undefined): string | null {
+  if (count === null || count === undefined) return null;
+  return Number.isInteger(count) && count >= 1 ? null : 'Team scorers must be a whole number of 1 or more';
+}
+
 /** Both flags are written every time, so the meeting keeps its own values whatever the global ones become. */
 export async function saveMeetingSettings(meetingId: number, settings: MeetingSettings): Promise<void> {
+  const problem = teamScorersProblem(settings.results.teamScorers);
+  if (problem) throw new Error(problem);
   await setSetting(onImportKey(meetingId), settings.allocation.autoOnImport);
   await setSetting(onSaveKey(meetingId), settings.allocation.autoOnSave);
   await saveMeetingResultsSettings(meetingId, settings.results);

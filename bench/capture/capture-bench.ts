@@ -1,0 +1,91 @@
+/** What the capture benchmarks share: a race with finishers already recorded, and the page's own clock on every scan. */
+import type { Page } from '@playwright/test';
+import type { VexoServer } from '../../tests/support/vexo-server';
+import { select, sql } from '../../tests/e2e/raceday/race-day-data';
+
+declare global {
+  interface Window {
+    scanTimes: { enter: Record<string, number>; shown: Record<string, number> };
+  }
+}
+
+async function insertMany(vexo: VexoServer, head: string, rows: unknown[][]): Promise<void> {
+  const batch = 200;
+  for (let start = 0; start < rows.length; start += batch) {
+    const part = rows.slice(start, start + batch);
+    const marks = `(${part[0].map(() => '?').join(', ')})`;
+    await sql(vexo, `${head} VALUES ${part.map(() => marks).join(', ')}`, part.flat());
+  }
+}
+
+/** A meeting of `recorded + more` athletes (bibs 1 upwards) whose race has the first `recorded` of them as finishers. */
+export async function seedRace(vexo: VexoServer, recorded: number, more: number): Promise<{ meetingId: number; raceId: number }> {
+  const meetingId = await sql(vexo, "INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-17', 'Bench Park')");
+  const teamId = await sql(vexo, "INSERT INTO teams (meeting_id, name, short_code) VALUES (?, 'Bench Club', 'BEN')", [meetingId]);
+  const raceId = await sql(vexo, "INSERT INTO races (meeting_id, name, distance_km, status) VALUES (?, 'Open', 5, 'active')", [meetingId]);
+  const athletes = Array.from({ length: recorded + more }, (_, i) => [meetingId, teamId, `First${i + 1}`, `Last${i + 1}`, 'Senior', i + 1]);
+  await insertMany(vexo, 'INSERT INTO athletes (meeting_id, team_id, first_name, last_name, age_category, bib_number)', athletes);
+  await sql(
+    vexo,
+    `INSERT INTO finishes (race_id, place, athlete_id)
+      SELECT ?, bib_number, id FROM athletes WHERE meeting_id = ? AND bib_number <= ?`,
+    [raceId, meetingId, recorded],
+  );
+  return { meetingId, raceId };
+}
+
+/** Records, per bib, when Enter was pressed on it and when its row was first drawn. */
+export async function instrument(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const field = document.querySelector<HTMLInputElement>('input[placeholder^="🔍"]')!;
+    const body = document.querySelector('.finish-table [role=rowgroup]:last-child')!;
+    window.scanTimes = { enter: {}, shown: {} };
+    field.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.key === 'Enter') window.scanTimes.enter[field.value.trim()] = performance.now();
+      },
+      true,
+    );
+    new MutationObserver((records) => {
+      const bibs = records.flatMap((record) =>
+        [...record.addedNodes].flatMap((node) =>
+          node instanceof HTMLElement ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map((row) => row.querySelector('.chip')?.textContent?.trim() ?? '') : [],
+        ),
+      );
+      // The row is on screen in the frame after the one in which it was inserted.
+      if (bibs.length) requestAnimationFrame(() => bibs.forEach((bib) => (window.scanTimes.shown[bib] ??= performance.now())));
+    }).observe(body, { childList: true, subtree: true });
+  });
+}
+
+/** Enter → row shown for each of `bibs`, sorted, once every one of them is on screen. */
+export async function latenciesOf(page: Page, bibs: string[]): Promise<number[]> {
+  // Waiting by locator would walk the whole table again and again, and slow the page it measures.
+  await page.waitForFunction((wanted) => wanted.every((bib) => bib in window.scanTimes.shown), bibs, { timeout: 120_000, polling: 250 });
+  const { enter, shown } = await page.evaluate(() => window.scanTimes);
+  return bibs.map((bib) => shown[bib] - enter[bib]).sort((a, b) => a - b);
+}
+
+export const percentile = (sorted: number[], q: number): number => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+
+export const latencyText = (sorted: number[]): string =>
+  `Enter → row shown median ${percentile(sorted, 0.5).toFixed(1)} ms, p99 ${percentile(sorted, 0.99).toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms`;
+
+/** The race's stored finishes as place and bib, in place order. */
+export const storedPlaces = (vexo: VexoServer, raceId: number) =>
+  select<{ place: number; bib: number }>(
+    vexo,
+    'SELECT f.place, a.bib_number AS bib FROM finishes f JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place',
+    [raceId],
+  );
+
+/** Types `bibs` one scan every `intervalMs`, each a bib and Enter as a keyboard-wedge scanner sends them. */
+export async function scanSteadily(page: Page, bibs: string[], intervalMs: number): Promise<void> {
+  const start = Date.now();
+  for (const [i, bib] of bibs.entries()) {
+    const wait = start + i * intervalMs - Date.now();
+    if (wait > 0) await page.waitForTimeout(wait);
+    await page.keyboard.type(`${bib}\n`);
+  }
+}

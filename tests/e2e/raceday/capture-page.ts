@@ -1,0 +1,54 @@
+/** The capture screen as its tests drive it: open, scan like a keyboard-wedge scanner, read the list. */
+import type { Page } from '@playwright/test';
+import { expect } from '../fixtures';
+import type { VexoServer } from '../../support/vexo-server';
+import { storedFinishes, type RaceDay } from './race-day-data';
+
+export async function openCapture(page: Page, vexo: VexoServer, day: RaceDay, raceId = day.raceId): Promise<void> {
+  await page.goto(vexo.urlFor(`/meeting/${day.meetingId}/capture/${raceId}`));
+  // A first load in a fresh window may take a while on a busy machine.
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible({ timeout: 15_000 });
+}
+
+/**
+ * Opens the screen without loading the page again, as the sidebar does: a workstation keeps the
+ * connection state it learned when its page loaded.
+ */
+export async function moveToCapture(page: Page, day: RaceDay): Promise<void> {
+  await page.evaluate((path) => {
+    history.pushState(null, '', path);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/meeting/${day.meetingId}/capture/${day.raceId}`);
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible({ timeout: 15_000 });
+}
+
+export const scanField = (page: Page) => page.getByPlaceholder(/^(🔍 Scan or type bib number…|⏱ Scan time barcode…)$/);
+export const listRows = (page: Page) => page.getByRole('table', { name: 'Finishers' }).getByRole('rowgroup').last().getByRole('row');
+export const row = (page: Page, place: number) =>
+  listRows(page).filter({ has: page.getByRole('cell', { name: String(place), exact: true }) });
+
+/** Types into the scan field the way a keyboard-wedge scanner does: the characters, then Enter. */
+export async function scan(page: Page, text: string): Promise<void> {
+  await scanField(page).pressSequentially(text);
+  await scanField(page).press('Enter');
+}
+
+export const bibsInOrder = async (vexo: VexoServer, raceId: number) => (await storedFinishes(vexo, raceId)).map((f) => [f.place, f.bib]);
+
+/**
+ * Keeps every notification the page shows, in order, also those whose timer has already ended;
+ * read them with `shownToasts`.
+ */
+export async function recordToasts(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof HTMLElement && node.getAttribute('role') === 'status') seen.push(node.innerText.replace(/^\S+\s+/, ''));
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+export const shownToasts = (page: Page) => page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
