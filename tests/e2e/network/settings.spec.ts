@@ -1,7 +1,7 @@
 import { test, expect } from './fixtures';
 import { count, sql } from '../frame/meeting-data';
 import { freePort } from './loopback-ports';
-import { chooseNetwork, network, openSettings, save, section } from './settings-screen';
+import { STORED_SETTINGS, chooseNetwork, network, openSettings, save, section, storeSettings } from './settings-screen';
 
 const GLOBAL_KEYS = [
   'alloc.auto_on_import',
@@ -175,9 +175,7 @@ test.describe('the global settings screen', () => {
       ['network.host_port', 6010],
       ['label.label_rows', 7],
     ];
-    for (const [key, value] of settings) {
-      await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
-    }
+    await storeSettings(vexo, settings);
     await openSettings(page, vexo);
     await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
     await expect(page.getByRole('switch', { name: 'Auto-allocate on athlete save' })).toBeChecked();
@@ -197,15 +195,7 @@ test.describe('the global settings screen', () => {
 
   test('after a failed read nothing can be saved over the stored values until they load again', async ({ page, vexo }) => {
     await openSettings(page, vexo);
-    const values: [string, unknown][] = [
-      ['alloc.auto_on_import', false],
-      ['print.default_printer', 'Canon LBP113w'],
-      ['label.label_width_mm', 63.5],
-      ['label.label_cols', 3],
-    ];
-    for (const [key, value] of values) {
-      await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
-    }
+    await storeSettings(vexo, STORED_SETTINGS);
     await sql(vexo, 'ALTER TABLE settings RENAME TO settings_elsewhere');
     await page.getByRole('complementary').getByRole('link', { name: 'About' }).click();
     await page.getByRole('complementary').getByRole('link', { name: 'Settings' }).click();

@@ -1,9 +1,9 @@
 import type { Page } from '@playwright/test';
 import { test, expect, type Program } from './fixtures';
-import { insertMeeting, sql, whenReady } from '../support/app-data';
+import { insertMeeting, whenReady } from '../support/app-data';
 import type { VexoServer } from '../../support/vexo-server';
 import { freePort } from './loopback-ports';
-import { chip, chooseNetwork, network, openSettings, save } from './settings-screen';
+import { STORED_SETTINGS, chip, chooseNetwork, network, openSettings, save, storeSettings } from './settings-screen';
 
 async function rows<T>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<T[]> {
   return vexo.invoke<T[]>('plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
@@ -180,15 +180,7 @@ test.describe('a workstation whose host has gone', () => {
     await openSettings(host.page, host.vexo);
     await chooseNetwork(host.page, { mode: 'host', port });
     expect(await save(host.page)).toBe('success: Settings saved');
-    const stored: [string, unknown][] = [
-      ['alloc.auto_on_import', false],
-      ['print.default_printer', 'Canon LBP113w'],
-      ['label.label_width_mm', 63.5],
-      ['label.label_cols', 3],
-    ];
-    for (const [key, value] of stored) {
-      await sql(host.vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
-    }
+    await storeSettings(host.vexo, STORED_SETTINGS);
     const before = await rows(host.vexo, 'SELECT key, value FROM settings ORDER BY key');
 
     expect(await save(ws.page)).toBe('success: Settings saved');
