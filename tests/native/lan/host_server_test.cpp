@@ -127,8 +127,12 @@ TEST_F(HostServerTest, AProbeThatOpensAndClosesIsLoggedAsADisconnect) {
   }
   ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Client connected from " + peer));
   EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Handling client connection from " + peer));
+  // Which ending the host sees depends on when the welcome meets the closed probe: before the
+  // close (the probe's system then resets the connection, as unread data was left), or after.
   bool ended = diagnostics.wait_for_line("[vexo-network] Client " + peer + " disconnected") ||
-               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos;
+               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
+               diagnostics.has_line("[vexo-network] Error reading from client " + peer +
+                                    ": Connection reset by peer (os error 104)");
   EXPECT_TRUE(ended) << diagnostics.text();
 }
 
