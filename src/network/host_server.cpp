@@ -14,13 +14,13 @@
 #include <asio/write.hpp>
 
 #include "platform/shell/config_dir.hpp"
-#include "src/database_proxy/compact_json.hpp"
 #include "src/database_proxy/db_query.hpp"
 #include "src/database_proxy/db_query_result.hpp"
 #include "src/database_proxy/json_text_reader.hpp"
 #include "src/lib/app_config.hpp"
 #include "src/network/deadline.hpp"
 #include "src/network/diagnostics.hpp"
+#include "src/network/host_greeting.hpp"
 #include "src/network/host_query.hpp"
 #include "src/network/line_reader.hpp"
 #include "src/network/os_error.hpp"
@@ -39,13 +39,6 @@ constexpr int kBacklog = 128;
 constexpr std::chrono::seconds kDrainAfterRefusal{2};
 
 void log(std::string_view text) { diagnostic(fmt::format("[vexo-network] {}", text)); }
-
-std::string welcome_line() {
-  Json welcome = Json::object();
-  welcome["message"] = HOST_WELCOME_MESSAGE;
-  welcome["status"] = "connected";
-  return database_proxy::write_compact_json(welcome) + "\n";
-}
 
 std::string peer_text(const tcp::endpoint& peer) { return fmt::format("{}:{}", peer.address().to_string(), peer.port()); }
 
@@ -90,8 +83,8 @@ asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db
 asio::awaitable<void> handle_host_client(tcp::socket connection, std::string peer, DbPath db_path,
                                          platform::Runtime& runtime) {
   log(fmt::format("Handling client connection from {}", peer));
-  static const std::string kWelcome = welcome_line();
-  if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(kWelcome), kAsTuple); error) {
+  if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(host_welcome_line()), kAsTuple);
+      error) {
     log(fmt::format("Failed to send welcome to {}: {}", peer, describe_error(error)));
     co_return;
   }
@@ -183,6 +176,10 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   if (std::error_code error = listen_on(*listener, endpoint)) {
     std::string description = describe_error(error);
     log(fmt::format("Failed to bind to port {}: {}", port, description));
+    // The interface takes a taken port for its own server of an earlier Save; tell it when the
+    // listener there is something else, which would leave the workstations without a host.
+    if (error == asio::error::address_in_use && !co_await greets_as_host(context.runtime(), port))
+      throw platform::CommandError(fmt::format("Port {} is in use by another program", port));
     throw platform::CommandError(fmt::format("Failed to bind: {}", description));
   }
   log(fmt::format("Successfully bound to {}", address));

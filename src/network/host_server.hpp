@@ -26,8 +26,9 @@ struct ServerTask {
 
 // {port} → null. Serves "vexo.db" of the configuration folder on 0.0.0.0:{port}: one task accepts,
 // one task per connection speaks the line protocol, and each request runs on the blocking pool.
-// Rejects with "Could not resolve app config dir: …", "Failed to create app config dir: …" or
-// "Failed to bind: …".
+// Rejects with "Could not resolve app config dir: …", "Failed to create app config dir: …",
+// "Failed to bind: …", or "Port {port} is in use by another program" when the port is taken by a
+// listener that does not greet like a host of this program.
 asio::awaitable<Json> start_as_host(CommandContext& context);
 
 }  // namespace vexo::network

@@ -46,12 +46,13 @@ describe('startHost', () => {
     expect(get(networkStatus)).toMatchObject({ mode: 'host', connected: false });
   });
 
-  it('counts a port held by another program as in use too', async () => {
+  it('names a port that another program holds, and the status stays as it was', async () => {
     const held = await heldPort();
     try {
       await setNetworkMode('host');
-      await expect(startHost(held.port)).resolves.toBeUndefined();
-      expect(get(networkStatus).connected).toBe(false);
+      await expect(startHost(held.port)).rejects.toThrow(new Error(`Port ${held.port} is in use by another program`));
+      expect(get(networkStatus)).toMatchObject({ mode: 'host', connected: false });
+      expect(console.log).not.toHaveBeenCalledWith('[Network] Port already in use - server likely already running');
     } finally {
       await held.release();
     }

@@ -12,15 +12,19 @@ export async function setNetworkMode(mode: string): Promise<void> {
   await refreshNetworkStatus();
 }
 
+// The native side's answer when the listener on the port does not greet like a host of ours.
+const HELD_BY_ANOTHER_PROGRAM = /^Port \d+ is in use by another program$/;
+
 // Windows reports a taken port as error 10048; other systems say "Address already in use".
 function portInUse(text: string): boolean {
   return text.includes('10048') || text.includes('in use');
 }
 
 /**
- * Starts the host server. A port that is already taken counts as success: most likely this
- * program's own server, started by an earlier Save, still listens there. An emptied port field
- * arrives as null, which the native side refuses with its own text.
+ * Starts the host server. A port that is already taken by a host of this program counts as
+ * success: most likely its own server, started by an earlier Save, still listens there. A port
+ * that another program holds is a failure in its own words. A port outside 0–65535 (null for an
+ * emptied field) is refused by the native side with its own text.
  */
 export async function startHost(port: number | null = DEFAULT_HOST_PORT): Promise<unknown> {
   console.log('[Network] Starting host server on port', port);
@@ -31,6 +35,10 @@ export async function startHost(port: number | null = DEFAULT_HOST_PORT): Promis
     return answer;
   } catch (error) {
     const text = errorText(error);
+    if (HELD_BY_ANOTHER_PROGRAM.test(text)) {
+      console.error('[Network] Failed to start host:', error);
+      throw new Error(text);
+    }
     if (portInUse(text)) {
       console.log('[Network] Port already in use - server likely already running');
       await refreshNetworkStatus();

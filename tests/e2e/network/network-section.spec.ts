@@ -1,6 +1,6 @@
 import { test, expect } from './fixtures';
-import { insertMeeting, reopen, sql } from '../frame/meeting-data';
-import { freePort } from './loopback-ports';
+import { count, insertMeeting, reopen, sql } from '../frame/meeting-data';
+import { freePort, heldPort } from './loopback-ports';
 import { chip, chooseNetwork, network, openSettings, save } from './settings-screen';
 
 const FERN = 'rgb(106, 173, 106)';
@@ -82,14 +82,39 @@ test.describe('saving the network choice', () => {
     expect(await save(page)).toBe('error: Save failed: Invalid mode');
   });
 
-  test('a port the native side cannot take fails the Save with the refusal', async ({ page, vexo }) => {
+  test('a port or host address that cannot be used is marked at its field and nothing is stored or sent', async ({ page, vexo }) => {
     await openSettings(page, vexo);
-    await network(page).getByLabel('Host Port').fill('70000');
-    expect(await save(page)).toMatch(/^error: Save failed: Failed to start host on port 70000: invalid args `port` for command `start_as_host`: /);
+    const net = network(page);
+    const saveButton = page.getByRole('button', { name: '💾 Save Settings' });
+    const cases: [string, () => Promise<void>, string][] = [
+      ['an emptied port', () => net.getByLabel('Host Port').fill(''), 'Port must be a whole number from 1 to 65535'],
+      ['port 0', () => net.getByLabel('Host Port').fill('0'), 'Port must be a whole number from 1 to 65535'],
+      ['port 70000', () => net.getByLabel('Host Port').fill('70000'), 'Port must be a whole number from 1 to 65535'],
+      ['a fraction', () => net.getByLabel('Host Port').fill('5900.5'), 'Port must be a whole number from 1 to 65535'],
+      [
+        'a blank address',
+        async () => {
+          await chooseNetwork(page, { mode: 'workstation', host: '   ', port: 5900 });
+        },
+        'Host address must not be blank',
+      ],
+    ];
+    for (const [what, enter, message] of cases) {
+      await test.step(what, async () => {
+        await enter();
+        await expect(net.getByRole('alert')).toHaveText(message);
+        await expect(saveButton).toBeDisabled();
+        await expect(page.getByText('Correct the marked fields to save.')).toBeVisible();
+        await chooseNetwork(page, { mode: 'host', port: 5900 });
+        await expect(net.getByRole('alert')).toHaveCount(0);
+        await expect(saveButton).toBeEnabled();
+      });
+    }
+    expect(await count(vexo, 'SELECT COUNT(*) AS n FROM settings')).toBe(0);
     expect(vexo.stderr()).not.toContain('Attempting to bind');
   });
 
-  test('a port another program holds counts as in use: Settings saved, and no server of this program listens', async ({ page, vexo, startProgram }) => {
+  test('a port held by another host of this program counts as in use: Settings saved, and no server of this program listens', async ({ page, vexo, startProgram }) => {
     const other = await startProgram();
     const port = await freePort();
     await openSettings(other.page, other.vexo);
@@ -106,6 +131,20 @@ test.describe('saving the network choice', () => {
       host_address: null,
       local_ip: null,
     });
+  });
+
+  test('a port held by another program is named in the failure, with the settings stored and the chip as it is', async ({ page, vexo }) => {
+    const held = await heldPort();
+    try {
+      await openSettings(page, vexo);
+      await chooseNetwork(page, { mode: 'host', port: held.port });
+      expect(await save(page)).toBe(`error: Save failed: Port ${held.port} is in use by another program`);
+      expect(await count(vexo, "SELECT COUNT(*) AS n FROM settings WHERE key = 'network.host_port' AND value = ?", [String(held.port)])).toBe(1);
+      await expect(chip(page)).toHaveText('🏠 Host');
+      expect(await page.evaluate(() => window.__VEXO_INVOKE__!('get_network_status', {}))).toMatchObject({ mode: 'host', connected: false });
+    } finally {
+      await held.release();
+    }
   });
 });
 

@@ -1,6 +1,7 @@
 /** Driving the settings screen the way an organiser does. */
 import { expect, type Locator, type Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
+import { sql } from '../support/app-data';
 
 export async function openSettings(page: Page, vexo: VexoServer): Promise<void> {
   await page.goto('about:blank');
@@ -45,3 +46,18 @@ export async function save(page: Page): Promise<string> {
   const type = (await outcome.getAttribute('class'))?.match(/toast-(\w+)/)?.[1];
   return `${type}: ${await outcome.locator('span').last().innerText()}`;
 }
+
+/** Stores settings as the settings store does, each value as its JSON text. */
+export async function storeSettings(vexo: VexoServer, values: [string, unknown][]): Promise<void> {
+  for (const [key, value] of values) {
+    await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
+  }
+}
+
+/** A stored label specification, printer and allocation flag unlike the defaults. */
+export const STORED_SETTINGS: [string, unknown][] = [
+  ['alloc.auto_on_import', false],
+  ['print.default_printer', 'Canon LBP113w'],
+  ['label.label_width_mm', 63.5],
+  ['label.label_cols', 3],
+];

@@ -1,7 +1,7 @@
 import { test, expect } from './fixtures';
 import { count, sql } from '../frame/meeting-data';
 import { freePort } from './loopback-ports';
-import { chooseNetwork, network, openSettings, save, section } from './settings-screen';
+import { STORED_SETTINGS, chooseNetwork, network, openSettings, save, section, storeSettings } from './settings-screen';
 
 const GLOBAL_KEYS = [
   'alloc.auto_on_import',
@@ -37,7 +37,10 @@ async function stored(vexo: Parameters<typeof count>[0]): Promise<Record<string,
 test.describe('the global settings screen', () => {
   test('on a new database shows the defaults in its four sections', async ({ page, vexo }) => {
     await openSettings(page, vexo);
-    await expect(page.getByText('These apply to all meetings unless overridden per meeting.')).toBeVisible();
+    const heading = await page.getByRole('heading', { name: '⚙ Global Settings' }).boundingBox();
+    const description = await page.getByText('These apply to all meetings unless overridden per meeting.').boundingBox();
+    expect(description!.y).toBeGreaterThanOrEqual(heading!.y + heading!.height);
+    expect(description!.x).toBeCloseTo(heading!.x, 0);
     await expect(page.locator('.settings-section .section-title')).toHaveText([
       'Race Allocation',
       'Printing',
@@ -172,9 +175,7 @@ test.describe('the global settings screen', () => {
       ['network.host_port', 6010],
       ['label.label_rows', 7],
     ];
-    for (const [key, value] of settings) {
-      await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [key, JSON.stringify(value)]);
-    }
+    await storeSettings(vexo, settings);
     await openSettings(page, vexo);
     await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
     await expect(page.getByRole('switch', { name: 'Auto-allocate on athlete save' })).toBeChecked();
@@ -192,14 +193,29 @@ test.describe('the global settings screen', () => {
     await expect(page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
   });
 
-  test('a failed read is reported and the sections show with the values they have', async ({ page, vexo }) => {
+  test('after a failed read nothing can be saved over the stored values until they load again', async ({ page, vexo }) => {
     await openSettings(page, vexo);
+    await storeSettings(vexo, STORED_SETTINGS);
     await sql(vexo, 'ALTER TABLE settings RENAME TO settings_elsewhere');
     await page.getByRole('complementary').getByRole('link', { name: 'About' }).click();
     await page.getByRole('complementary').getByRole('link', { name: 'Settings' }).click();
     await expect(page.locator('.toast-error', { hasText: /Failed to load settings: .*no such table: settings/ })).toBeVisible();
-    await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).toBeChecked();
-    await expect(network(page).getByLabel('Host Port')).toHaveValue('5900');
-    await expect(page.getByText('2 × 5 = 10 labels per page')).toBeVisible();
+
+    const notLoaded = section(page, 'Not Loaded');
+    await expect(notLoaded).toContainText(/The settings could not be loaded: .*no such table: settings/);
+    await expect(notLoaded).toContainText('Nothing can be saved until they are loaded.');
+    await expect(page.getByRole('switch')).toHaveCount(0);
+    await expect(network(page)).toHaveCount(0);
+    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeDisabled();
+
+    await sql(vexo, 'ALTER TABLE settings_elsewhere RENAME TO settings');
+    expect(await stored(vexo)).toMatchObject({ 'alloc.auto_on_import': 'false', 'print.default_printer': '"Canon LBP113w"', 'label.label_cols': '3' });
+
+    await notLoaded.getByRole('button', { name: '↻ Load again' }).click();
+    await expect(notLoaded).toHaveCount(0);
+    await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
+    await expect(page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
+    await expect(page.getByText('3 × 5 = 15 labels per page · 63.5 × 50 mm per label')).toBeVisible();
+    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
   });
 });

@@ -1,6 +1,8 @@
-import { test, expect } from './fixtures';
+import { test, expect, type Program } from './fixtures';
+import { insertMeeting, whenReady } from '../support/app-data';
 import type { VexoServer } from '../../support/vexo-server';
-import { chip, openSettings, save } from './settings-screen';
+import { freePort } from './loopback-ports';
+import { STORED_SETTINGS, chip, chooseNetwork, network, openSettings, save, storeSettings } from './settings-screen';
 import { shareDatabase } from './share-database';
 
 async function rows<T>(vexo: VexoServer, query: string, values: unknown[] = []): Promise<T[]> {
@@ -133,5 +135,77 @@ test.describe('settings of each machine', () => {
 
     await openSettings(page, vexo);
     await expect(page.getByRole('region', { name: 'Network / Database Sharing' }).getByRole('radio', { name: 'Host (Server)' })).toBeChecked();
+  });
+});
+
+test.describe('a workstation whose host has gone', () => {
+  /** Opens the settings screen on a host that cannot be reached and answers its "Not Loaded" panel. */
+  async function openWithoutHost(ws: Program, port: number) {
+    await openSettings(ws.page, ws.vexo);
+    await expect(ws.page.locator('.toast-error', { hasText: `Failed to load settings: Failed to connect to host at 127.0.0.1:${port}: ` })).toBeVisible();
+    const notLoaded = ws.page.getByRole('region', { name: 'Not Loaded' });
+    await expect(notLoaded).toContainText('Race allocation, printing and label settings could not be loaded: ');
+    await expect(ws.page.getByRole('switch')).toHaveCount(0);
+    const area = network(ws.page);
+    await expect(area.getByRole('radio', { name: 'Workstation' })).toBeChecked();
+    await expect(area.getByLabel('Host IP Address or Hostname')).toHaveValue('127.0.0.1');
+    await expect(area.getByLabel('Connection Port')).toHaveValue(String(port));
+    await expect(ws.page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
+    return notLoaded;
+  }
+
+  test("saving after a failed load stores only the network role and leaves the host's settings as they are", async ({ page, vexo, startProgram }) => {
+    test.setTimeout(90_000);
+    const ws = await startProgram();
+    const port = await shareDatabase({ page, vexo }, ws);
+    await vexo.stop();
+    const notLoaded = await openWithoutHost(ws, port);
+
+    // The host comes back on the same port, with settings of its own.
+    const host = await startProgram();
+    await openSettings(host.page, host.vexo);
+    await chooseNetwork(host.page, { mode: 'host', port });
+    expect(await save(host.page)).toBe('success: Settings saved');
+    await storeSettings(host.vexo, STORED_SETTINGS);
+    const before = await rows(host.vexo, 'SELECT key, value FROM settings ORDER BY key');
+
+    expect(await save(ws.page)).toBe('success: Settings saved');
+    await expect(chip(ws.page)).toHaveText('🌐 Connected');
+    expect(await rows(host.vexo, 'SELECT key, value FROM settings ORDER BY key')).toEqual(before);
+
+    await notLoaded.getByRole('button', { name: '↻ Load again' }).click();
+    await expect(ws.page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
+    await expect(ws.page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
+    await expect(ws.page.getByText('3 × 5 = 15 labels per page · 63.5 × 50 mm per label')).toBeVisible();
+  });
+
+  test('switches back to host mode and works on its own file, without a restart', async ({ page, vexo, startProgram }) => {
+    test.setTimeout(90_000);
+    const ws = await startProgram();
+    await whenReady(page, vexo);
+    await whenReady(ws.page, ws.vexo);
+    await insertMeeting(vexo, { name: 'Shared Cup' });
+    await insertMeeting(ws.vexo, { name: 'Home Trials' });
+    const port = await shareDatabase({ page, vexo }, ws);
+    const sidebar = ws.page.getByRole('complementary');
+    await sidebar.getByRole('link', { name: 'Meetings' }).click();
+    await expect(ws.page.getByRole('article', { name: 'Shared Cup' })).toBeVisible();
+
+    await vexo.stop();
+    const notLoaded = await openWithoutHost(ws, port);
+    const ownPort = await freePort();
+    await chooseNetwork(ws.page, { mode: 'host', port: ownPort });
+    expect(await save(ws.page)).toBe('success: Settings saved');
+    await expect(chip(ws.page)).toHaveText('🏠 Host');
+    expect(ws.vexo.stderr()).toContain(`[vexo-network] Host server started and listening on port ${ownPort}`);
+    expect(await rows(ws.vexo, "SELECT value FROM settings WHERE key = 'network.mode'")).toEqual([{ value: '"host"' }]);
+
+    await notLoaded.getByRole('button', { name: '↻ Load again' }).click();
+    await expect(ws.page.getByRole('switch', { name: 'Auto-allocate on import' })).toBeChecked();
+    await expect(network(ws.page).getByLabel('Host Port')).toHaveValue(String(ownPort));
+
+    await sidebar.getByRole('link', { name: 'Meetings' }).click();
+    await expect(ws.page.getByRole('article', { name: 'Home Trials' })).toBeVisible();
+    await expect(ws.page.getByRole('article', { name: 'Shared Cup' })).toHaveCount(0);
   });
 });

@@ -127,8 +127,12 @@ TEST_F(HostServerTest, AProbeThatOpensAndClosesIsLoggedAsADisconnect) {
   }
   ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Client connected from " + peer));
   EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Handling client connection from " + peer));
+  // Which ending the host sees depends on when the welcome meets the closed probe: before the
+  // close (the probe's system then resets the connection, as unread data was left), or after.
   bool ended = diagnostics.wait_for_line("[vexo-network] Client " + peer + " disconnected") ||
-               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos;
+               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
+               diagnostics.has_line("[vexo-network] Error reading from client " + peer +
+                                    ": Connection reset by peer (os error 104)");
   EXPECT_TRUE(ended) << diagnostics.text();
 }
 
@@ -144,6 +148,34 @@ TEST_F(HostServerTest, ASecondStartOnABusyPortFailsAndTheFirstServerKeepsServing
 
   RawClient client(port);
   EXPECT_EQ(client.read_line(), kWelcome);
+}
+
+TEST_F(HostServerTest, APortHeldByAListenerThatDoesNotGreetLikeAHostBelongsToAnotherProgram) {
+  struct Holder {
+    const char* what;
+    FakeHost::Serve serve;
+    bool ours;
+  };
+  const Holder holders[] = {
+      {"greets with the welcome line", [](int fd) { FakeHost::write(fd, kWelcome); }, true},
+      {"greets with another line", [](int fd) { FakeHost::write(fd, "SSH-2.0-OpenSSH_9.2\r\n"); }, false},
+      {"sends the welcome without its line feed",
+       [](int fd) { FakeHost::write(fd, kWelcome.substr(0, kWelcome.size() - 1)); }, false},
+      {"closes at once", [](int) {}, false},
+      {"stays silent", [](int fd) { FakeHost::read_line(fd); }, false},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    FakeHost other(holder.serve);
+    Outcome started = app.call("start_as_host", {{"port", other.port()}});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.message(), holder.ours ? "Failed to bind: Address already in use (os error 98)"
+                                             : "Port " + std::to_string(other.port()) + " is in use by another program");
+    EXPECT_TRUE(diagnostics.has_line("[vexo-network] Failed to bind to port " + std::to_string(other.port()) +
+                                     ": Address already in use (os error 98)"));
+    EXPECT_EQ(app.status().dump(), R"({"mode":"host","connected":false,"host_address":null,"local_ip":null})");
+    EXPECT_GE(other.accepted(), 1);
+  }
 }
 
 TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
