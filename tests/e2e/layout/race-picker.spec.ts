@@ -1,0 +1,37 @@
+import { test, expect } from '../fixtures';
+import { insertMeeting, insertRace, whenReady } from '../support/app-data';
+import { LOGO, openSetup } from './long-names';
+
+// The cases the picker was seen out of sight in, and one with more races than the window holds.
+const CASES = [
+  { width: 1000, height: 680, logo: true, races: 3 },
+  { width: 800, height: 560, logo: false, races: 6 },
+  { width: 800, height: 560, logo: true, races: 24 },
+];
+
+for (const c of CASES) {
+  test(`the open race picker is wholly in view at ${c.width} × ${c.height}, ${c.logo ? 'with' : 'without'} a logo, ${c.races} races`, async ({ page, vexo }) => {
+    await page.setViewportSize({ width: c.width, height: c.height });
+    await whenReady(page, vexo);
+    const meetingId = await insertMeeting(vexo, { logo: c.logo ? LOGO : null });
+    for (let i = 1; i <= c.races; i++) await insertRace(vexo, meetingId, { name: `Race ${i}`, start_time: '09:00', sequence_order: i });
+    await openSetup(page, vexo, meetingId);
+
+    await page.getByRole('button', { name: 'Pick race' }).last().click();
+    const picker = page.getByRole('region', { name: 'Select Race' });
+    await expect(picker).toBeInViewport({ ratio: 1 });
+    await expect(picker.getByText('Select Race')).toBeInViewport({ ratio: 1 });
+    await expect(picker.getByRole('button', { name: 'Close' })).toBeInViewport({ ratio: 1 });
+
+    // Every row can be brought into view without moving the picker out of it.
+    const rows = picker.getByRole('listitem');
+    await expect(rows).toHaveCount(c.races);
+    for (const i of [0, c.races - 1]) {
+      await rows.nth(i).evaluate((row) => row.scrollIntoView({ block: 'nearest' }));
+      await expect(rows.nth(i).getByRole('button', { name: 'Results' })).toBeInViewport({ ratio: 1 });
+      await expect(picker).toBeInViewport({ ratio: 1 });
+    }
+    await rows.last().getByRole('button', { name: 'Results' }).click();
+    await expect(page).toHaveURL(new RegExp(`/meeting/${meetingId}/results/\\d+$`));
+  });
+}
