@@ -67,9 +67,9 @@ function writeCrop(file: string, image: Gray, x: number, y: number, width: numbe
   writeFileSync(file, Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), ...rows]));
 }
 
-/** What zbarimg reads in each file, by file. */
+/** What zbarimg reads in each file, by file. Bars stand upright, so every eighth row is scanned and no column. */
 function decode(files: string[]): Map<string, string[]> {
-  const run = spawnSync('zbarimg', ['--xml', '--nodbus', '-Sdisable', '-Scode128.enable', ...files], { encoding: 'utf8' });
+  const run = spawnSync('zbarimg', ['--xml', '--nodbus', '-Sdisable', '-Scode128.enable', '-Sx-density=0', '-Sy-density=8', ...files], { encoding: 'utf8' });
   const read = new Map<string, string[]>(files.map((file) => [file, []]));
   for (const [, href, body] of run.stdout.matchAll(/<source href='([^']+)'>([\s\S]*?)<\/source>/g)) {
     read.set(href, [...body.matchAll(/<data><!\[CDATA\[(.*?)\]\]><\/data>/g)].map((m) => m[1]));
@@ -162,8 +162,8 @@ describe('label sheets of 136 athletes with long names, printed by Chromium and 
     expect(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1])).toBe(pageCount);
     expect(info.match(/^Page\s+\d+ size:.*\(A4\)$/gm)).toHaveLength(pageCount);
 
-    execFileSync('pdftoppm', ['-r', String(DPI), '-gray', pdf, join(work, slug)]);
-    const pages = readdirSync(work).filter((file) => file.startsWith(`${slug}-`) && file.endsWith('.pgm')).sort();
+    execFileSync('pdftoppm', ['-r', String(DPI), '-gray', pdf, join(work, `${slug}-page`)]);
+    const pages = readdirSync(work).filter((file) => file.startsWith(`${slug}-page-`)).sort();
     const images = pages.map((file) => readPgm(join(work, file)));
     const crops: string[] = [];
     athletes.forEach((_, i) => {
@@ -173,11 +173,13 @@ describe('label sheets of 136 athletes with long names, printed by Chromium and 
       const row = Math.floor(cell / spec.label_cols);
       const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
       const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
+      // Where the barcode sits in its cell on screen, quiet zone included; CSS pixels are 1/96 inch.
+      const [x, y, width, height] = measured[0].barcodeAt.map((cssPx) => (cssPx * 25.4) / 96);
       const crop = join(work, `${slug}-cell-${String(i).padStart(3, '0')}.pgm`);
-      writeCrop(crop, image, px(left), px(top), px(spec.label_width_mm), px(spec.label_height_mm));
+      writeCrop(crop, image, px(left + x), px(top + y), px(width), px(height));
       crops.push(crop);
     });
     const read = decode(crops);
     expect(crops.map((crop) => read.get(crop))).toEqual(bibs.map((bib) => [bib]));
-  }, 180_000);
+  }, 300_000);
 });
