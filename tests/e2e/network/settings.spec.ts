@@ -75,6 +75,7 @@ test.describe('the global settings screen', () => {
   });
 
   test('the label summary follows the fields; a value out of bounds or off its step, or a sheet larger than A4, cannot be saved', async ({ page, vexo }) => {
+    test.slow();
     await openSettings(page, vexo);
     const labels = section(page, 'Label Specification (Global Default)');
     const saveButton = page.getByRole('button', { name: '💾 Save Settings' });

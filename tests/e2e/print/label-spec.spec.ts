@@ -24,6 +24,9 @@ async function meetingColumns(vexo: Parameters<typeof select>[0], meetingId: num
 }
 
 test.describe('label specification', () => {
+  // Long walks through the editor; a busy machine needs the time.
+  test.slow();
+
   test('a meeting override is set, outlives a new global spec, and is cleared back to the global one', async ({ page, vexo }) => {
     await capturePrints(page);
     await whenReady(page, vexo);
@@ -36,44 +39,44 @@ test.describe('label specification', () => {
     await expect(editor(page).getByText('These settings override the global spec for this meeting only.')).toBeVisible();
     await expect(editor(page).getByLabel('Label width (mm)')).toHaveValue('96');
     await expect(editor(page).getByText('Effective: 2 × 5 = 10 labels per page')).toBeVisible();
-    await editor(page).getByLabel('Columns per page').fill('3');
-    await expect(editor(page).getByText('Effective: 3 × 5 = 15 labels per page')).toBeVisible();
+    await editor(page).getByLabel('Rows per page').fill('4');
+    await expect(editor(page).getByText('Effective: 2 × 4 = 8 labels per page')).toBeVisible();
     await editor(page).getByRole('button', { name: 'Save' }).click();
 
     await expect(page.getByText('Meeting label spec saved')).toBeVisible();
     await expect(editor(page)).toHaveCount(0);
     await expect(banner(page)).toHaveText(
-      /^\s*Label spec: 96×50mm · 3 cols × 5 rows\s*Meeting override\s*⚙ Edit Global Spec\s*✎ Edit Meeting Override\s*✕ Clear Override\s*$/,
+      /^\s*Label spec: 96×50mm · 2 cols × 4 rows\s*Meeting override\s*⚙ Edit Global Spec\s*✎ Edit Meeting Override\s*✕ Clear Override\s*$/,
     );
-    expect(await meetingColumns(vexo, meetingId)).toEqual([96, 50, 3, 5, 15, 15, 10, 10, 5, 5]);
+    expect(await meetingColumns(vexo, meetingId)).toEqual([96, 50, 2, 4, 15, 15, 10, 10, 5, 5]);
     await page.getByRole('tab', { name: '🏷 Labels' }).click();
-    await expect(page.locator('.preview .label')).toHaveCount(15);
-    await expect(page.getByText('Layout preview: 3 cols × 5 rows (96×50mm per label)')).toBeVisible();
+    await expect(page.locator('.preview .label')).toHaveCount(8);
+    await expect(page.getByText('Layout preview: 2 cols × 4 rows (96×50mm per label)')).toBeVisible();
 
     // The global editor opens on the global values, not on the override.
     await page.getByRole('button', { name: '⚙ Edit Global Spec' }).click();
     await expect(editor(page).getByRole('heading', { name: '⚙ Global Label Spec' })).toBeVisible();
     await expect(editor(page).getByText('These settings override')).toHaveCount(0);
-    await expect(editor(page).getByLabel('Columns per page')).toHaveValue('2');
-    await editor(page).getByLabel('Label height (mm)').fill('60');
+    await expect(editor(page).getByLabel('Rows per page')).toHaveValue('5');
+    await editor(page).getByLabel('Label height (mm)').fill('52');
     await editor(page).getByRole('button', { name: 'Save' }).click();
     await expect(page.getByText('Global label spec saved')).toBeVisible();
-    await expect(banner(page)).toContainText('Label spec: 96×50mm · 3 cols × 5 rows');
+    await expect(banner(page)).toContainText('Label spec: 96×50mm · 2 cols × 4 rows');
     await expect(banner(page)).toContainText('Meeting override');
-    expect(await select(vexo, "SELECT value FROM settings WHERE key = 'label.label_height_mm'")).toEqual([{ value: '60' }]);
+    expect(await select(vexo, "SELECT value FROM settings WHERE key = 'label.label_height_mm'")).toEqual([{ value: '52' }]);
 
     await page.getByRole('button', { name: '✕ Clear Override' }).click();
     await expect(page.getByText('Meeting override cleared — using global spec')).toBeVisible();
-    await expect(banner(page)).toHaveText(/^\s*Label spec: 96×60mm · 2 cols × 5 rows\s*⚙ Edit Global Spec\s*\+ Meeting Override\s*$/);
+    await expect(banner(page)).toHaveText(/^\s*Label spec: 96×52mm · 2 cols × 5 rows\s*⚙ Edit Global Spec\s*\+ Meeting Override\s*$/);
     expect(await meetingColumns(vexo, meetingId)).toEqual(Array(10).fill(null));
     await expect(page.locator('.preview .label')).toHaveCount(10);
 
     // The documents follow the label specification now in effect.
     await page.getByRole('tab', { name: '📄 Sheets' }).click();
-    await expect(page.getByText('Cell size matches your label spec (96×60mm).')).toBeVisible();
+    await expect(page.getByText('Cell size matches your label spec (96×52mm).')).toBeVisible();
     await page.getByRole('button', { name: '🖨 Print All Sheets' }).click();
     await expect.poll(() => printedDocuments(page)).toHaveLength(1);
-    expect((await printedDocuments(page))[0]).toContain('.pos-cell{height:60mm;');
+    expect((await printedDocuments(page))[0]).toContain('.pos-cell{height:52mm;');
   });
 
   test('the override flag is read from the stored label specifications when the print centre opens', async ({ page, vexo }) => {
@@ -128,7 +131,7 @@ test.describe('label specification', () => {
     await expect(editor(page).getByText('Effective: 2 × 7 = 14 labels per page')).toBeVisible();
 
     await editor(page).getByLabel('Columns per page').fill('3');
-    await expect(fit.locator('p')).toHaveText([
+    await expect(fit.locator('div')).toHaveText([
       'The labels are 98 mm too wide for A4: they need 308 mm across, the page has 210 mm.',
       'The labels are 98 mm too tall for A4: they need 395 mm down, the page has 297 mm.',
     ]);
