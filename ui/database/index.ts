@@ -56,6 +56,7 @@ export {
   DEFAULT_LABEL_SPEC,
   LABEL_SPEC_FIELDS,
   getLabelSpec,
+  hasMeetingLabelSpec,
   saveGlobalLabelSpec,
   saveMeetingLabelSpec,
   clearMeetingLabelSpec,

@@ -34,6 +34,16 @@ export const LABEL_SPEC_FIELDS = Object.keys(DEFAULT_LABEL_SPEC) as readonly Lab
 
 const globalKey = (field: LabelSpecField): string => `label.${field}`;
 
+/** A meeting row's label columns; NULL where the meeting follows the global value. */
+type LabelSpecColumns = Partial<Record<LabelSpecField, number | null>>;
+
+// A column holding a value is set, 0 included.
+const overriddenFields = (meeting: LabelSpecColumns | undefined): LabelSpecField[] =>
+  meeting ? LABEL_SPEC_FIELDS.filter((field) => meeting[field] !== null && meeting[field] !== undefined) : [];
+
+/** Whether the meeting has its own label specification, whatever its values. */
+export const hasMeetingLabelSpec = (meeting: LabelSpecColumns): boolean => overriddenFields(meeting).length > 0;
+
 /** The global label specification, or a meeting's: every column it has set (0 included) wins over the global value. */
 export async function getLabelSpec(meetingId?: number | null): Promise<LabelSpec> {
   const spec = { ...DEFAULT_LABEL_SPEC };
@@ -43,14 +53,8 @@ export async function getLabelSpec(meetingId?: number | null): Promise<LabelSpec
   if (!meetingId) return spec;
 
   const db = await getDb();
-  const [meeting] = await db.select<Partial<Record<LabelSpecField, number | null>>>(
-    'SELECT * FROM meetings WHERE id = ?',
-    [meetingId],
-  );
-  for (const field of LABEL_SPEC_FIELDS) {
-    const value = meeting?.[field];
-    if (value !== null && value !== undefined) spec[field] = value;
-  }
+  const [meeting] = await db.select<LabelSpecColumns>('SELECT * FROM meetings WHERE id = ?', [meetingId]);
+  for (const field of overriddenFields(meeting)) spec[field] = meeting[field] as number;
   return spec;
 }
 

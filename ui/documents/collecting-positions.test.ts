@@ -6,7 +6,10 @@ const DEFAULTS = { label_height_mm: 50, label_gap_v_mm: 5, label_margin_top_mm: 
 describe('collecting-sheet positions', () => {
   it.each([
     [DEFAULTS, 8],
-    [{ ...DEFAULTS, label_height_mm: 15, label_gap_v_mm: 0, label_margin_top_mm: 0, label_margin_bottom_mm: 0 }, 38],
+    // 266 mm between the margins: seven 38 mm rows would leave no room for the header.
+    [{ ...DEFAULTS, label_height_mm: 38, label_gap_v_mm: 0, label_margin_top_mm: 15.5, label_margin_bottom_mm: 15.5 }, 12],
+    // 297 mm: 19 rows of 15 mm fill the page, 18 leave the header its 12.5 mm.
+    [{ ...DEFAULTS, label_height_mm: 15, label_gap_v_mm: 0, label_margin_top_mm: 0, label_margin_bottom_mm: 0 }, 36],
     [{ ...DEFAULTS, label_height_mm: 100, label_gap_v_mm: 20, label_margin_top_mm: 50, label_margin_bottom_mm: 50 }, 2],
     [{ ...DEFAULTS, label_height_mm: 200 }, 2],
     [{ ...DEFAULTS, label_height_mm: 0, label_gap_v_mm: 0 }, 2],

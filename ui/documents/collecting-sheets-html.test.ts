@@ -5,7 +5,8 @@ import { DEFAULT_LABEL_SPEC } from '../database/label-spec';
 const SPEC = DEFAULT_LABEL_SPEC;
 const meeting = { name: 'Winter League', date: '2025-03-15' };
 
-const titles = (html: string): string[] => [...html.matchAll(/<div class="sheet-title">(.*?)<\/div>/g)].map((m) => m[1]);
+const titles = (html: string): string[] =>
+  [...html.matchAll(/<div class="sheet-title">(.*?)<\/div>/g)].map((m) => m[1].replace(/<span class="sheet-race">(.*?)<\/span>/, '$1'));
 const pageRows = (html: string): string[][][] =>
   html
     .split('<div class="sheet-page">')
@@ -24,7 +25,7 @@ describe('buildCollectingSheetsHtml', () => {
       ['9|13', '10|14', '11|15', '12|16'],
       ['17|19', '18|20'],
     ]);
-    expect(html).toContain('<div class="sheet-header"><div class="sheet-title">Open (Winter League 2025-03-15) Page 1</div><div class="sheet-sub">Label Collecting Sheets</div></div><table class="sheet-table">');
+    expect(html).toContain('<div class="sheet-header"><div class="sheet-title"><span class="sheet-race">Open (Winter League 2025-03-15)</span> Page 1</div><div class="sheet-sub">Label Collecting Sheets</div></div><table class="sheet-table">');
   });
 
   it('gives an odd last page an empty slot at the end of the right column', () => {

@@ -3,7 +3,7 @@ import type { PrintMeeting, PrintRace } from './document-rows';
 import { mm } from './css-length';
 import { escapeHtml } from './escape-html';
 import { htmlPage } from './html-page';
-import { positionsForRace, positionsPerPage, sheetRows } from './collecting-positions';
+import { SHEET_LINE_PT, positionsForRace, positionsPerPage, sheetRows } from './collecting-positions';
 
 /** A race of the sheets view with its number of copies (1 when not set). */
 export type SheetRace = Pick<PrintRace, 'name' | 'entry_count'> & { copies?: number | null };
@@ -15,8 +15,11 @@ function sheetStyle(spec: LabelSpec): string {
     'body{font-family:Arial,sans-serif;background:#fff}' +
     '.sheet-page{page-break-after:always;break-after:page}' +
     '.sheet-header{margin-bottom:6pt}' +
-    '.sheet-title{font-size:10pt;font-weight:bold}' +
-    '.sheet-sub{font-size:10pt;font-weight:bold;text-align:center;margin-bottom:4pt}' +
+    // The header keeps the height the positions per page leave it: one line each, a long race or
+    // meeting name cut short before the page number.
+    `.sheet-title{font-size:10pt;font-weight:bold;line-height:${SHEET_LINE_PT}pt;white-space:nowrap;overflow:hidden}` +
+    '.sheet-race{display:inline-block;vertical-align:top;max-width:calc(100% - 45mm);overflow:hidden;text-overflow:ellipsis}' +
+    `.sheet-sub{font-size:10pt;font-weight:bold;line-height:${SHEET_LINE_PT}pt;text-align:center;margin-bottom:4pt}` +
     '.sheet-table{width:100%;border-collapse:collapse}' +
     'td{vertical-align:top}' +
     '.pos-num{width:22pt;font-size:11pt;font-weight:bold;vertical-align:top;padding:2pt 4pt;border-top:1.5pt solid #000}' +
@@ -51,7 +54,7 @@ export function buildCollectingSheetsHtml(
     const copies = race.copies ?? 1;
     const positions = positionsForRace(race.entry_count);
     const pageCount = Math.ceil(positions / perPage);
-    const heading = `${escapeHtml(race.name)} (${escapeHtml(meeting.name)} ${escapeHtml(meeting.date)})`;
+    const heading = `<span class="sheet-race">${escapeHtml(race.name)} (${escapeHtml(meeting.name)} ${escapeHtml(meeting.date)})</span>`;
     for (let copy = 1; copy <= copies; copy++) {
       for (let p = 1; p <= pageCount; p++) {
         const first = (p - 1) * perPage + 1;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LabelSpec } from '../database/label-spec';
 import type { LabelAthlete, PrintRace } from './document-rows';
-import { buildLabelsHtml } from './labels-html';
+import { buildLabelsHtml, labelPageCount } from './labels-html';
 
 const SPEC: LabelSpec = {
   label_width_mm: 96,
@@ -65,6 +65,20 @@ describe('buildLabelsHtml', () => {
     expect(alpha.join('')).not.toContain('label-empty');
   });
 
+  // Teams of 3, 4 and 12 athletes: by team they take 1 + 1 + 2 pages of 10, not ⌈19 / 10⌉.
+  const teams = [...Array(3).fill(1), ...Array(4).fill(2), ...Array(12).fill(3)].map((team, i) => athlete(i + 1, team));
+  it.each([
+    ['team', teams, 10, 4],
+    ['alpha', teams, 10, 2],
+    ['team', teams, 1, 19],
+    ['team', [athlete(1, null), athlete(2, null)], 10, 1],
+    ['team', [], 10, 0],
+  ] as const)('counts the pages it prints: by %s, %#', (sortOrder, selection, capacity, pages) => {
+    const spec = { ...SPEC, label_cols: 1, label_rows: capacity };
+    expect(labelPageCount(selection, sortOrder, spec)).toBe(pages);
+    expect(labelPages(buildLabelsHtml({ name: 'M' }, selection, sortOrder, races, spec))).toHaveLength(pages);
+  });
+
   it('lays the page out from the label specification', () => {
     const html = buildLabelsHtml({ name: 'M' }, [], 'team', races, SPEC);
     expect(html).toContain('@page{size:A4 portrait;margin:0}*{box-sizing:border-box;margin:0;padding:0}');
@@ -73,7 +87,7 @@ describe('buildLabelsHtml', () => {
         'grid-template-columns:repeat(2,96mm);grid-template-rows:repeat(5,50mm);column-gap:5mm;row-gap:4mm;',
     );
     expect(html).toContain('.label{width:96mm;height:50mm;border:0.5pt solid #bbb;padding:2mm 2.5mm;overflow:hidden;');
-    expect(html).toContain('.barcode-svg{width:100%;height:28mm}');
+    expect(html).toContain('.barcode-svg{width:100%;height:28mm;max-height:100%}');
   });
 
   it('keeps stored text out of the style sheet and escapes every database text', () => {
@@ -97,7 +111,7 @@ describe('buildLabelsHtml', () => {
     expect(html).not.toMatch(/<script[^>]*\ssrc=/);
     expect(html.match(/<\/script>/g)).toHaveLength(2);
     expect(html).toContain('JsBarcode v3.12.3');
-    expect(html).toMatch(/format: 'CODE128', width: 2, height: 80, margin: 0, displayValue: false/);
+    expect(html).toMatch(/format: 'CODE128', width: 2, height: 80, margin: 0, marginLeft: 20, marginRight: 20,\s+displayValue: false/);
     expect(html).toContain('setTimeout(function () { window.print(); }, 600);');
   });
 });

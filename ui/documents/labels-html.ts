@@ -22,18 +22,20 @@ function labelStyle(spec: LabelSpec): string {
     `.label{width:${mm(spec.label_width_mm)};height:${mm(spec.label_height_mm)};border:0.5pt solid #bbb;` +
     'padding:2mm 2.5mm;overflow:hidden;display:flex;flex-direction:column}' +
     '.label-empty{border:none}' +
-    '.label-top{display:flex;align-items:baseline;gap:4pt;margin-bottom:1pt}' +
-    '.team-code{font-size:14pt;font-weight:bold;line-height:1}' +
-    '.team-name{font-size:8pt;color:#333}' +
-    '.athlete-name{font-size:11pt;font-weight:bold;margin-bottom:2pt;line-height:1.1}' +
-    '.label-mid{display:flex;flex:1;gap:2mm}' +
+    // Names keep to one line each, so the bib and the barcode sit at the same place on every label.
+    '.label-top{display:flex;align-items:baseline;gap:4pt;margin-bottom:1pt;height:14pt;flex:none}' +
+    '.team-code,.team-name,.athlete-name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}' +
+    '.team-code{font-size:14pt;font-weight:bold;line-height:1;flex:none;max-width:100%}' +
+    '.team-name{font-size:8pt;color:#333;flex:1 1 0;min-width:0}' +
+    '.athlete-name{font-size:11pt;font-weight:bold;margin-bottom:2pt;line-height:1.1;flex:none}' +
+    '.label-mid{display:flex;flex:1;min-height:0;gap:2mm}' +
     '.label-left{flex:0 0 auto;display:flex;flex-direction:column}' +
     '.bib-label{font-size:6.5pt;color:#666;letter-spacing:0.5pt}' +
     '.bib-num{font-size:22pt;font-weight:bold;line-height:1;letter-spacing:-0.5pt}' +
     '.cat-dist{font-size:7pt;color:#444;margin-top:1pt}' +
     '.dob{font-size:7pt;color:#444}' +
     '.barcode-wrap{flex:1;display:flex;align-items:center;justify-content:flex-end}' +
-    '.barcode-svg{width:100%;height:28mm}'
+    '.barcode-svg{width:100%;height:28mm;max-height:100%}'
   );
 }
 
@@ -57,6 +59,13 @@ function label(athlete: LabelAthlete, races: readonly PrintRace[]): string {
 const page = (cells: LabelPage<LabelAthlete>, races: readonly PrintRace[]): string =>
   `<div class="label-page">${cells.map((cell) => (cell ? label(cell, races) : '<div class="label label-empty"></div>')).join('')}</div>`;
 
+const labelPages = <A extends Pick<LabelAthlete, 'team_id'>>(athletes: readonly A[], sortOrder: LabelSortOrder, spec: LabelSpec): LabelPage<A>[] =>
+  paginateLabels(athletes, sortOrder, spec.label_cols * spec.label_rows, (athlete) => athlete.team_id);
+
+/** The pages the label document prints for this selection, team page breaks included. */
+export const labelPageCount = (athletes: readonly Pick<LabelAthlete, 'team_id'>[], sortOrder: LabelSortOrder, spec: LabelSpec): number =>
+  labelPages(athletes, sortOrder, spec).length;
+
 /** An A4 sheet of bib labels with CODE128 barcodes; the document prints itself once drawn. */
 export function buildLabelsHtml(
   meeting: Pick<PrintMeeting, 'name'>,
@@ -65,7 +74,7 @@ export function buildLabelsHtml(
   racesInPrintOrder: readonly PrintRace[],
   spec: LabelSpec,
 ): string {
-  const pages = paginateLabels(athletes, sortOrder, spec.label_cols * spec.label_rows, (athlete) => athlete.team_id);
+  const pages = labelPages(athletes, sortOrder, spec);
   return htmlPage(
     `Labels — ${meeting.name}`,
     labelStyle(spec),

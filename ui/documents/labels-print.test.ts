@@ -53,7 +53,12 @@ afterAll(async () => {
 
 /** Loads a document with every network request refused; answers the refused URLs. */
 async function open(html: string): Promise<{ page: Page; requests: string[] }> {
-  const page = await browser.newPage();
+  // The label document prints itself after 600 ms; on a busy machine that would race page.pdf.
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    window.print = () => {};
+  });
+  const page = await context.newPage();
   const requests: string[] = [];
   await page.route('**/*', (route) => {
     requests.push(route.request().url());
@@ -83,7 +88,7 @@ describe('label document printed by Chromium', () => {
 
     const pdf = join(work, 'labels.pdf');
     writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-    await page.close();
+    await page.context().close();
     expect(requests).toEqual([]);
 
     expect(pdfPages(pdf)).toEqual({ count: 3, allA4: true });
@@ -150,9 +155,39 @@ describe('collecting sheets printed by Chromium', () => {
     const lastNumbers = await page.$$eval('.sheet-page', (pages) =>
       pages.map((p) => [...p.querySelectorAll('.pos-num')].map((cell) => cell.textContent).filter(Boolean).map(Number).at(-1)),
     );
-    await page.close();
+    await page.context().close();
     expect(requests).toEqual([]);
     expect(lastNumbers).toEqual([8, 16, 20, 8, 16, 24, 32, 33, 8, 16, 24, 32, 33]);
     expect(pdfPages(pdf)).toEqual({ count: 13, allA4: true });
+  }, 60_000);
+
+  // 63.5 × 38 mm without a gap between 15.5 mm margins: seven rows would fit without the header.
+  const SMALL = { ...SPEC, label_width_mm: 63.5, label_height_mm: 38, label_gap_v_mm: 0, label_margin_top_mm: 15.5, label_margin_bottom_mm: 15.5 };
+  it.each([
+    ['the default label specification', SPEC, 4, 17],
+    ['63.5 × 38 mm labels without a vertical gap', SMALL, 6, 12],
+  ])('with %s, every page holds whole positions only', async (_, spec, rows, sheetPages) => {
+    // 100 entries: 110 positions; 20 entries: 22.
+    const html = buildCollectingSheetsHtml({ name: 'Winter League', date: '2025-03-15' }, [{ name: 'Girls U13', entry_count: 100 }, { name: 'Open', entry_count: 20 }], spec);
+    const { page } = await open(html);
+    const pdf = join(work, `sheets-${rows}.pdf`);
+    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    const sheets = await page.$$eval('.sheet-page', (pages) =>
+      pages.map((p) => ({
+        title: p.querySelector('.sheet-title')?.textContent ?? '',
+        rows: p.querySelectorAll('tr').length,
+        last: [...p.querySelectorAll('.pos-num')].map((cell) => cell.textContent).filter(Boolean).map(Number).sort((a, b) => a - b).at(-1),
+      })),
+    );
+    await page.context().close();
+    expect(sheets).toHaveLength(sheetPages);
+    expect(sheets[0].rows).toBe(rows);
+    expect(pdfPages(pdf)).toEqual({ count: sheetPages, allA4: true });
+    // Each printed page starts with its own header and ends with its own last position.
+    sheets.forEach((sheet, i) => {
+      const text = execFileSync('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-'], { encoding: 'utf8' });
+      expect(text.trimStart().startsWith(sheet.title), sheet.title).toBe(true);
+      expect(text.split(/\s+/)).toContain(String(sheet.last));
+    });
   }, 60_000);
 });

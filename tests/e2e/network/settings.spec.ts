@@ -77,26 +77,42 @@ test.describe('the global settings screen', () => {
     await expect(warning).toBeVisible();
   });
 
-  test('the label summary follows the fields, and a value out of bounds cannot be saved', async ({ page, vexo }) => {
+  test('the label summary follows the fields; a value out of bounds or off its step, or a sheet larger than A4, cannot be saved', async ({ page, vexo }) => {
+    test.slow();
     await openSettings(page, vexo);
     const labels = section(page, 'Label Specification (Global Default)');
+    const saveButton = page.getByRole('button', { name: '💾 Save Settings' });
     await labels.getByLabel('Columns per page').fill('3');
     await expect(labels).toContainText('3 × 5 = 15 labels per page · 96 × 50 mm per label');
+    await expect(labels.getByRole('alert')).toHaveText('The labels are 98 mm too wide for A4: they need 308 mm across, the page has 210 mm.');
+    await expect(labels.getByLabel('Horizontal gap (mm)')).toHaveAttribute('aria-invalid', 'true');
+    await expect(saveButton).toBeDisabled();
     await labels.getByLabel('Label width (mm)').fill('63.5');
     await expect(labels).toContainText('· 63.5 × 50 mm per label');
+    await expect(labels.getByRole('alert')).toHaveText('The labels are 0.5 mm too wide for A4: they need 210.5 mm across, the page has 210 mm.');
 
     await labels.getByLabel('Columns per page').fill('6');
     await expect(labels.getByText('Must be between 1 and 5')).toBeVisible();
     await expect(page.getByText('Correct the marked fields to save.')).toBeVisible();
-    await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeDisabled();
+    await expect(saveButton).toBeDisabled();
+    await labels.getByLabel('Columns per page').fill('3');
+    await labels.getByLabel('Horizontal gap (mm)').fill('2.3');
+    await expect(labels.getByText('Must be in steps of 0.5')).toBeVisible();
+    await expect(saveButton).toBeDisabled();
 
-    await labels.getByLabel('Columns per page').fill('4');
-    await expect(labels).toContainText('4 × 5 = 20 labels per page');
+    // 3 × 7 of 63.5 × 38 with 2.5 mm gaps: 7.5 + 190.5 + 5 across, 15 + 266 down.
+    await labels.getByLabel('Horizontal gap (mm)').fill('2.5');
+    await labels.getByLabel('Margin left (mm)').fill('7.5');
+    await labels.getByLabel('Rows per page').fill('7');
+    await labels.getByLabel('Label height (mm)').fill('38');
+    await labels.getByLabel('Vertical gap (mm)').fill('0');
+    await expect(labels).toContainText('3 × 7 = 21 labels per page · 63.5 × 38 mm per label');
+    await expect(labels.getByRole('alert')).toHaveCount(0);
+    await expect(page.getByText('Correct the marked fields to save.')).toHaveCount(0);
     await chooseNetwork(page, { mode: 'host', port: await freePort() });
     expect(await save(page)).toBe('success: Settings saved');
     const values = await stored(vexo);
-    expect(values['label.label_cols']).toBe('4');
-    expect(values['label.label_width_mm']).toBe('63.5');
+    expect(LABEL_KEYS.map((key) => values[key])).toEqual(['63.5', '38', '3', '7', '15', '15', '7.5', '10', '2.5', '0']);
   });
 
   test('Save writes every setting, also unchanged ones, and host mode saves twice', async ({ page, vexo }) => {

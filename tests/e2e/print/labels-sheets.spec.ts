@@ -45,7 +45,8 @@ test.describe('labels', () => {
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     await expect(page.getByRole('heading', { name: 'Athlete Barcodes Labels' })).toBeVisible();
-    await expect(info(page)).toHaveText('Each team prints on a new page. 8 labels will be printed. 1 page(s) estimated.');
+    // Alpha, Beta and the athletes without a team each start a page: three pages, as printed below.
+    await expect(info(page)).toHaveText('Each team prints on a new page. 8 labels will be printed. 3 page(s) estimated.');
     await expect(page.locator('.preview .label')).toHaveCount(10);
     await expect(page.getByText('Layout preview: 2 cols × 5 rows (96×50mm per label)')).toBeVisible();
 
@@ -117,6 +118,7 @@ test.describe('labels', () => {
     await page.getByLabel('Filter by team').selectOption({ label: 'BET — Beta Harriers' });
     await expect(info(page)).toContainText('2 labels will be printed.');
     await page.getByRole('button', { name: '✕ Clear' }).click();
+    await expect(info(page)).toContainText('4 labels will be printed. 3 page(s) estimated.');
     await page.getByRole('button', { name: '🖨 Print Labels' }).click();
     await expect.poll(() => printedDocuments(page)).toHaveLength(1);
     const empty = (n: number) => Array<string>(n).fill('·');
@@ -125,6 +127,26 @@ test.describe('labels', () => {
       ['Adams, Ama', 'Fox, Eve', ...empty(8)],
       ['Botha, Nia'],
     ]);
+  });
+
+  test('"🖨 Print Labels" is disabled while no label would print', async ({ page, vexo }) => {
+    await capturePrints(page);
+    await whenReady(page, vexo);
+    const { meetingId } = await seedCentre(vexo);
+    await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
+    const print = page.getByRole('button', { name: '🖨 Print Labels' });
+    // Alpha Club has no boy of U15.
+    await page.getByLabel('Filter by team').selectOption({ label: 'ALP — Alpha Club' });
+    await page.getByLabel('Filter by race').selectOption({ label: 'Boys U15' });
+    await expect(info(page)).toHaveText('Each team prints on a new page. 0 labels will be printed. 0 page(s) estimated.');
+    await expect(print).toBeDisabled();
+    await print.click({ force: true });
+
+    await page.getByLabel('Filter by race').selectOption({ label: 'All races' });
+    await expect(info(page)).toContainText('3 labels will be printed. 1 page(s) estimated.');
+    await print.click();
+    await expect.poll(() => printedDocuments(page)).toHaveLength(1);
+    expect(names(await labelPages(page, (await printedDocuments(page))[0]))).toEqual([['Cole, Zac', 'Dube, Lia', 'Evans, Ann']]);
   });
 
   test('a single late entry prints alone and clears the team and race filters', async ({ page, vexo }) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { estimateLabelPages, selectLabelAthletes, type LabelOptions } from './label-selection';
+import { selectLabelAthletes, type LabelOptions } from './label-selection';
 
 type Row = {
   id: number;
@@ -67,18 +67,5 @@ describe('selectLabelAthletes', () => {
     const before = athletes.map((a) => a.id);
     ids({ sortOrder: 'alpha' });
     expect(athletes.map((a) => a.id)).toEqual(before);
-  });
-});
-
-describe('estimateLabelPages', () => {
-  it.each([
-    [0, 2, 5, 0],
-    [1, 2, 5, 1],
-    [10, 2, 5, 1],
-    [11, 2, 5, 2],
-    [41, 3, 7, 2],
-    [20, 1, 1, 20],
-  ])('%i labels at %i × %i per page take %i page(s)', (labels, cols, rows, pages) => {
-    expect(estimateLabelPages(labels, { label_cols: cols, label_rows: rows })).toBe(pages);
   });
 });

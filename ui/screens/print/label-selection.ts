@@ -36,8 +36,3 @@ export function selectLabelAthletes<A extends SelectableAthlete>(
   if (race) chosen = chosen.filter((athlete) => raceAdmits(race, athlete));
   return chosen.sort(options.sortOrder === 'alpha' ? byName : byTeam);
 }
-
-/** Pages the labels take at the page's capacity, rounded up. */
-export function estimateLabelPages(labelCount: number, spec: { label_cols: number; label_rows: number }): number {
-  return Math.ceil(labelCount / (spec.label_cols * spec.label_rows));
-}
