@@ -44,7 +44,6 @@ export {
   AGE_CATEGORIES,
   BIB_OUT_OF_RANGE,
   GENDERS,
-  MAX_BIB,
   calcAgeCategory,
   isBibInRange,
   findMatchingRace,

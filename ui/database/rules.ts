@@ -14,7 +14,7 @@ export type AgeCategory = (typeof AGE_CATEGORIES)[number];
  * The largest bib: nine digits keep automatic numbering exact and still print whole on a label.
  * Larger numbers would be stored as approximate reals, and the next bib would repeat one.
  */
-export const MAX_BIB = 999_999_999;
+const MAX_BIB = 999_999_999;
 
 export const BIB_OUT_OF_RANGE = 'Bib out of range';
 

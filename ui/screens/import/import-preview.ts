@@ -1,4 +1,4 @@
-import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, MAX_BIB } from '../../database';
+import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, isBibInRange } from '../../database';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
 import { teamCodeFromName } from './team-code';
@@ -95,15 +95,11 @@ function readGender(cell: string): PreviewRow['gender'] {
 
 type CellBib = { bib: number | null; outOfRange: boolean };
 
-/**
- * The whole number the cell starts with; none for an empty cell, one that starts otherwise, or 0.
- * The digits are measured before they become a number, which would round a long one.
- */
+/** The whole number the cell starts with; none for an empty cell, one that starts otherwise, or 0. */
 function readBib(cell: string): CellBib {
-  const digits = /^\d+/.exec(cell)?.[0].replace(/^0+/, '') ?? '';
-  if (digits === '') return { bib: null, outOfRange: false };
-  if (digits.length > String(MAX_BIB).length) return { bib: null, outOfRange: true };
-  return { bib: Number(digits), outOfRange: false };
+  const bib = Number(/^\d+/.exec(cell)?.[0] ?? 0);
+  if (bib === 0) return { bib: null, outOfRange: false };
+  return isBibInRange(bib) ? { bib, outOfRange: false } : { bib: null, outOfRange: true };
 }
 
 /**
