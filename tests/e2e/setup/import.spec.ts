@@ -241,7 +241,7 @@ test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and 
 test('a Windows-1252 file is previewed with a warning about the characters it lost', async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('button', { name: '📥 Import' }).click();
+  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
   await chooseFile(page, 'athletes-1252.csv');
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page).getByRole('note').first()).toHaveText('⚠ 1 characters could not be read: save the file as UTF-8 CSV');
@@ -251,12 +251,13 @@ test('a Windows-1252 file is previewed with a warning about the characters it lo
 test('a first line without a known column name is pointed out on the mapping step', async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('button', { name: '📥 Import' }).click();
+  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
   await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
   const box = wizard(page).getByRole('textbox', { name: 'Pasted rows' });
   const note = wizard(page).getByRole('note');
 
-  await box.fill('\t\t\nAnn\tLee\tHawks\nBo\tNg\tOwls');
+  // A spreadsheet's empty first row: the line is kept as the header, and the note says it names nothing.
+  await box.fill(',,\nAnn,Lee,Hawks\nBo,Ng,Owls');
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page)).toContainText('2 rows detected.');
   await expect(note).toContainText('No column of the first line has a name we know');
