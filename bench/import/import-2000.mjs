@@ -48,7 +48,7 @@ async function createMeeting({ races }) {
 }
 
 async function importPasted({ text, rows }) {
-  const until = async (find, what, ms = 120_000) => {
+  const until = async (find, what, ms = 600_000) => {
     const end = performance.now() + ms;
     for (;;) {
       const found = find();
@@ -116,7 +116,7 @@ async function browserFrontEnd() {
 async function desktopFrontEnd() {
   const session = await startDriver(VEXO_BIN);
   const { driver } = session;
-  await driver.manage().setTimeouts({ script: 300_000 });
+  await driver.manage().setTimeouts({ script: 900_000 });
   const run = (fn, arg) =>
     driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];

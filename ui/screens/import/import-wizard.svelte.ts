@@ -9,6 +9,9 @@ import { runImport, type ImportProgress, type ImportResult } from './run-import'
 import { teamCodeFromName } from './team-code';
 
 export type WizardTab = 'file' | 'paste' | 'manual';
+
+// Redrawing the button for every row would cost the page more than storing the row.
+const PROGRESS_INTERVAL_MS = 250;
 export type WizardStep = 'input' | 'map' | 'team' | 'preview' | 'done';
 
 /** What the page hands the wizard; read at the moment each is needed. */
@@ -41,10 +44,12 @@ export class ImportWizard {
   unreadable = $state(0);
   pasteText = $state('');
   mapping = $state<ColumnMapping>(emptyMapping());
-  preview = $state<ImportPreview | null>(null);
+  // Replaced as a whole, never changed in place: no need to watch each of its rows.
+  preview = $state.raw<ImportPreview | null>(null);
   result = $state<ImportResult | null>(null);
   importing = $state(false);
   progress = $state<ImportProgress | null>(null);
+  #progressShownAt = 0;
 
   teamMode = $state<'existing' | 'new'>('existing');
   teamId = $state<number | ''>('');
@@ -202,7 +207,7 @@ export class ImportWizard {
         teams: this.teams,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,
-        onProgress: (progress) => (this.progress = progress),
+        onProgress: (progress) => this.#showProgress(progress),
       });
       if (result) {
         this.result = result;
@@ -213,6 +218,13 @@ export class ImportWizard {
       this.importing = false;
       this.progress = null;
     }
+  }
+
+  #showProgress(progress: ImportProgress): void {
+    const now = performance.now();
+    if (this.progress && progress.done < progress.total && now - this.#progressShownAt < PROGRESS_INTERVAL_MS) return;
+    this.#progressShownAt = now;
+    this.progress = progress;
   }
 
   async addManual(): Promise<void> {
