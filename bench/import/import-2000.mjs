@@ -40,6 +40,16 @@ function importText() {
 
 async function createMeeting({ races }) {
   const sql = (query, values = []) => window.__VEXO_INVOKE__('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
+  // The page may still be creating the schema.
+  for (let tries = 0; ; tries++) {
+    try {
+      await window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT id FROM races LIMIT 1', values: [] });
+      break;
+    } catch (error) {
+      if (tries > 600) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
   const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-09', 'Park')");
   for (const [name, gender, ages] of races) {
     await sql('INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [meetingId, name, gender, ages]);
