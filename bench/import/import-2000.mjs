@@ -25,6 +25,7 @@ const RACES = [
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
 const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
 const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
+const { waitForSetUp } = await load('../../tests/support/set-up-finished.ts');
 
 function importText() {
   const lines = ['First Name,Last Name,Date of Birth,Gender,Club,Bib'];
@@ -40,16 +41,6 @@ function importText() {
 
 async function createMeeting({ races }) {
   const sql = (query, values = []) => window.__VEXO_INVOKE__('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
-  // The page may still be creating the schema.
-  for (let tries = 0; ; tries++) {
-    try {
-      await window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT id FROM races LIMIT 1', values: [] });
-      break;
-    } catch (error) {
-      if (tries > 600) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
   const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-09', 'Park')");
   for (const [name, gender, ages] of races) {
     await sql('INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [meetingId, name, gender, ages]);
@@ -82,6 +73,10 @@ async function importPasted({ text, rows }) {
   start.click();
   await until(() => dialog.textContent.includes(`${rows} athletes imported`), 'the end of the import');
   return performance.now() - started;
+}
+
+function selectInPage({ query }) {
+  return window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query, values: [] });
 }
 
 async function bareLoop({ calls }) {
@@ -158,6 +153,7 @@ async function desktopFrontEnd() {
 async function measure(name, start) {
   const frontEnd = await start();
   try {
+    await waitForSetUp((query) => frontEnd.run(selectInPage, { query }), 120_000);
     const meetingId = await frontEnd.run(createMeeting, { races: RACES });
     await frontEnd.open(`/meeting/${meetingId}`);
     const importMs = await frontEnd.run(importPasted, { text: importText(), rows: ROWS });
