@@ -1,19 +1,21 @@
-// Imports a 2,000-row CSV file through the athlete import wizard of the browser front-end
-// (`vexo --serve` with Chromium): file chooser, mapping, preview and the import itself, with
-// four new teams from the team column and automatic allocation into six races. Target: under 10 s.
-// Its floor, in the same run: the statements that such an import cannot do without (one athlete
-// and one race entry a row), sent straight to the SQL bridge one after another from Node.
+// Imports 2,000 pasted rows through the athlete import wizard of both front-ends in one run: the
+// desktop window (WebKitGTK, driven through WebKitWebDriver) and the browser front-end
+// (`vexo --serve` with Chromium). Four new teams come from the team column and every athlete is
+// entered into the one race of six that fits. Each import is timed in the page from the click on
+// "Import 2000 Athletes" to "2000 athletes imported", and set beside a bare loop of as many
+// sequential bridge calls as the import made, in the same page.
+// Targets: under 5 s in the desktop window, under 10 s in the browser front-end.
 //
-//   VEXO_BIN=build/vexo node bench/import/import-2000.mjs
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+//   bench/import/run            (builds nothing; needs build/vexo)
 import { fileURLToPath } from 'node:url';
 import { chromium } from '@playwright/test';
 import { runnerImport } from 'vite';
 
+import { startDriver } from '../../tests/desktop/webdriver.mjs';
+
+const VEXO_BIN = process.env.VEXO_BIN;
 const ROWS = 2_000;
-const TARGET_MS = 10_000;
+const TARGET_MS = { desktop: 5_000, browser: 10_000 };
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
@@ -25,70 +27,161 @@ const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
 const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
 const { waitForSetUp } = await load('../../tests/support/set-up-finished.ts');
 
-function importFile(folder) {
+function importText() {
   const lines = ['First Name,Last Name,Date of Birth,Gender,Club,Bib'];
   for (let i = 0; i < ROWS; i++) {
     const year = 2006 + (i % 8);
     const dob = `${year}-${String((i % 12) + 1).padStart(2, '0')}-${String((i % 28) + 1).padStart(2, '0')}`;
     lines.push(`Runner${i},"Surname ${i}, Jr.",${dob},${i % 2 ? 'M' : 'F'},${TEAMS[i % TEAMS.length]},${i + 1}`);
   }
-  const path = join(folder, 'athletes-2000.csv');
-  writeFileSync(path, lines.join('\r\n') + '\r\n');
-  return path;
+  return lines.join('\r\n') + '\r\n';
 }
 
-// The floor: each row's athlete and race entry, one statement after another, into a meeting of its own.
-async function bareStatements(sql) {
-  const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Floor', '2025-05-09', 'Park')");
-  const [, raceId] = await sql("INSERT INTO races (meeting_id, name, distance_km) VALUES (?, 'Floor', 3)", [meetingId]);
-  const begin = performance.now();
-  for (let i = 0; i < ROWS; i++) {
-    const [, athleteId] = await sql('INSERT INTO athletes (meeting_id, first_name, last_name, gender, bib_number) VALUES (?, ?, ?, ?, ?)', [meetingId, `Runner${i}`, `Surname ${i}`, 'F', i + 1]);
-    await sql('INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', [raceId, athleteId]);
-  }
-  return performance.now() - begin;
-}
+// The functions below run in the page, so they use nothing from outside themselves.
 
-const folder = mkdtempSync(join(tmpdir(), 'vexo-import-bench-'));
-const server = await startVexoServer();
-const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
-try {
-  const file = importFile(folder);
-  const page = await browser.newPage({ viewport: { width: 1000, height: 680 } });
-  await page.goto(server.url);
-  await waitForSetUp((query) => server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query, values: [] }));
-  const sql = (query, values = []) => server.invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
+async function createMeeting({ races }) {
+  const sql = (query, values = []) => window.__VEXO_INVOKE__('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
   const [, meetingId] = await sql("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-09', 'Park')");
-  for (const [name, gender, ages] of RACES) {
+  for (const [name, gender, ages] of races) {
     await sql('INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [meetingId, name, gender, ages]);
   }
-  await page.goto('about:blank');
-  await page.goto(server.urlFor(`/meeting/${meetingId}`));
-  await page.getByRole('region', { name: 'Teams' }).waitFor();
-  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  return meetingId;
+}
 
-  const wizard = page.getByRole('dialog');
+async function importPasted({ text, rows }) {
+  const until = async (find, what, ms = 600_000) => {
+    const end = performance.now() + ms;
+    for (;;) {
+      const found = find();
+      if (found) return found;
+      if (performance.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  };
+  const button = (label) => () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
+  (await until(button('📥 Import'), 'the import button')).click();
+  (await until(() => [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes('Paste')), 'the paste tab')).click();
+  const box = await until(() => document.querySelector('textarea'), 'the paste box');
+  box.value = text;
+  box.dispatchEvent(new Event('input', { bubbles: true }));
+  (await until(button('Next →'), 'Next on the source step')).click();
+  await until(() => document.querySelector('[role=dialog] select'), 'the mapping step');
+  (await until(button('Next →'), 'Next on the mapping step')).click();
+  const start = await until(button(`Import ${rows} Athletes`), 'the preview');
+  const dialog = document.querySelector('[role=dialog]');
   const started = performance.now();
-  const chooser = page.waitForEvent('filechooser');
-  await wizard.getByRole('button', { name: /Click to browse for a CSV file/ }).click();
-  await (await chooser).setFiles(file);
-  await wizard.getByRole('button', { name: 'Next →' }).click();
-  await wizard.getByRole('button', { name: `Import ${ROWS} Athletes` }).click();
-  const previewed = performance.now();
-  await wizard.getByText(`${ROWS} athletes imported`).waitFor({ timeout: 120_000 });
-  const finished = performance.now();
+  start.click();
+  await until(() => dialog.textContent.includes(`${rows} athletes imported`), 'the end of the import');
+  return performance.now() - started;
+}
 
-  const [{ athletes }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS athletes FROM athletes', values: [] });
-  const [{ entries }] = await server.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT COUNT(*) AS entries FROM race_entries', values: [] });
-  const total = finished - started;
-  const floor = await bareStatements(sql);
-  console.log(`file to preview: ${(previewed - started).toFixed(0)} ms`);
-  console.log(`import of ${ROWS} rows: ${(finished - previewed).toFixed(0)} ms (${athletes} athletes, ${entries} race entries)`);
-  console.log(`floor, ${ROWS} athletes and their entries as bare statements: ${floor.toFixed(0)} ms`);
-  console.log(`end to end: ${total.toFixed(0)} ms, ${(total / floor).toFixed(2)}× the floor — target under ${TARGET_MS} ms: ${total < TARGET_MS ? 'met' : 'MISSED'}`);
-  if (athletes !== ROWS) process.exitCode = 1;
-} finally {
-  await browser.close();
-  await server.stop();
-  rmSync(folder, { recursive: true, force: true });
+function selectInPage({ query }) {
+  return window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query, values: [] });
+}
+
+async function bareLoop({ calls }) {
+  const call = () => window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT 1 AS one', values: [] });
+  await call();
+  const started = performance.now();
+  for (let i = 0; i < calls; i++) await call();
+  return performance.now() - started;
+}
+
+async function stored({ meetingId }) {
+  const count = async (sql) =>
+    (await window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: `SELECT COUNT(*) AS n FROM ${sql}`, values: [meetingId] }))[0].n;
+  return {
+    athletes: await count('athletes WHERE meeting_id = ?'),
+    teams: await count('teams WHERE meeting_id = ?'),
+    entries: await count('race_entries e JOIN races r ON r.id = e.race_id WHERE r.meeting_id = ?'),
+  };
+}
+
+const inPage = (fn, arg) => `(${fn})(${JSON.stringify(arg)})`;
+
+async function browserFrontEnd() {
+  const server = await startVexoServer();
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
+  const page = await browser.newPage({ viewport: { width: 1000, height: 680 } });
+  await page.goto(server.url);
+  await page.getByText(/^\d+ meetings?$/).waitFor();
+  return {
+    run: (fn, arg) => page.evaluate(inPage(fn, arg)),
+    open: async (path) => {
+      await page.goto('about:blank');
+      await page.goto(server.urlFor(path));
+    },
+    close: async () => {
+      await browser.close();
+      await server.stop();
+    },
+  };
+}
+
+async function desktopFrontEnd() {
+  const session = await startDriver(VEXO_BIN);
+  const { driver } = session;
+  await driver.manage().setTimeouts({ script: 900_000 });
+  const run = (fn, arg) =>
+    driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       ${inPage(fn, arg)}.then((value) => done({ value }), (error) => done({ error: String(error?.message ?? error) }));`,
+    ).then(({ value, error }) => {
+      if (error) throw new Error(error);
+      return value;
+    });
+  const loaded = () => run(async () => {
+    for (;;) {
+      if (document.body?.textContent.match(/\d+ meetings?|Teams/)) return true;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  });
+  await loaded();
+  return {
+    run,
+    open: async (path) => {
+      await driver.executeScript('location.href = arguments[0];', `vexo://app${path}`);
+      await loaded();
+    },
+    close: async () => {
+      await driver.quit();
+      session.stop();
+    },
+  };
+}
+
+async function measure(name, start) {
+  const frontEnd = await start();
+  try {
+    await waitForSetUp((query) => frontEnd.run(selectInPage, { query }), 120_000);
+    const meetingId = await frontEnd.run(createMeeting, { races: RACES });
+    await frontEnd.open(`/meeting/${meetingId}`);
+    const importMs = await frontEnd.run(importPasted, { text: importText(), rows: ROWS });
+    const counts = await frontEnd.run(stored, { meetingId });
+    // Each athlete, each entry and each new team is one call; the next bib is read once.
+    const calls = counts.athletes + counts.entries + counts.teams + 1;
+    const bareMs = await frontEnd.run(bareLoop, { calls });
+    return { name, importMs, bareMs, calls, ...counts };
+  } finally {
+    await frontEnd.close();
+  }
+}
+
+if (!VEXO_BIN) throw new Error('VEXO_BIN must name the program: run this through bench/import/run');
+let complete = true;
+for (const [name, start] of [['desktop', desktopFrontEnd], ['browser', browserFrontEnd]]) {
+  const r = await measure(name, start);
+  const target = TARGET_MS[name];
+  console.log(
+    `${name}: import of ${ROWS} rows ${r.importMs.toFixed(0)} ms (${(r.importMs / ROWS).toFixed(2)} ms a row; ` +
+      `${r.athletes} athletes, ${r.entries} entries, ${r.teams} teams) — target under ${target} ms: ${r.importMs < target ? 'met' : 'MISSED'}`,
+  );
+  console.log(
+    `${name}: bare loop of ${r.calls} bridge calls ${r.bareMs.toFixed(0)} ms — import / bare loop ${(r.importMs / r.bareMs).toFixed(2)}`,
+  );
+  if (r.athletes !== ROWS || r.entries !== ROWS || r.teams !== TEAMS.length) complete = false;
+}
+if (!complete) {
+  console.log('rows were lost');
+  process.exitCode = 1;
 }

@@ -1,17 +1,14 @@
 // The desktop window, driven as a user's program through WebKitWebDriver on a virtual display.
 // Needs DISPLAY (run it through tests/desktop/run-smoke), VEXO_BIN, and HOME/XDG_* pointing at
 // scratch folders. Prints one closing line "N passed, N failed"; exits non-zero on a failure.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
+import { startDriver } from './webdriver.mjs';
 import { geometry, property, textProperty, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
-
-const require = createRequire(import.meta.url);
-const { Builder } = require('selenium-webdriver');
 
 const VEXO_BIN = process.env.VEXO_BIN;
 const RESULTS = process.env.VEXO_TEST_RESULTS;
@@ -28,31 +25,6 @@ mkdirSync(CONFIG_HOME, { recursive: true });
 writeFileSync(join(CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${DOWNLOADS}"\n`);
 mkdirSync(DOWNLOADS, { recursive: true });
 writeFileSync(join(DOWNLOADS, 'results.txt'), 'kept');
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function startDriver() {
-  const port = await freePort();
-  const process_ = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=local'], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const url = `http://127.0.0.1:${port}`;
-  await eventually(async () => ((await fetch(`${url}/status`)).ok ? true : undefined), { what: 'WebKitWebDriver' });
-  const driver = await new Builder()
-    .usingServer(url)
-    .withCapabilities({ browserName: 'VEXO', 'webkitgtk:browserOptions': { binary: VEXO_BIN, args: [] } })
-    .build();
-  return { driver, stop: () => process_.kill() };
-}
 
 // One call through the page's own door to the native side, as the interface makes it.
 const call = (driver, cmd, args = {}) =>
@@ -105,7 +77,7 @@ check('without a display the program ends abnormally with the shell’s descript
 });
 
 // Every check below runs in one session; if it cannot start, each of them fails with the reason.
-const session = startDriver();
+const session = startDriver(VEXO_BIN);
 session.catch(() => {});
 let driver;
 let mainWindow;

@@ -1,5 +1,5 @@
 import { getDb } from './db';
-import type { AthleteFilters, AthleteInput, AthleteListRow } from './types';
+import type { AthleteFilters, AthleteInput, AthleteListRow, QueryHandle } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
 
 export interface ImportCounts {
@@ -32,13 +32,15 @@ export async function getAthletes(meetingId: number, filters: AthleteFilters = {
   );
 }
 
-/** A given bib is stored as it is; without one the athlete gets one more than the meeting's largest. */
-export async function createAthlete(meetingId: number, athlete: AthleteInput): Promise<number> {
-  const db = await getDb();
+async function readNextBib(db: QueryHandle, meetingId: number): Promise<number> {
   const [{ next_bib }] = await db.select<{ next_bib: number }>(
     'SELECT COALESCE(MAX(bib_number), 0) + 1 as next_bib FROM athletes WHERE meeting_id = ?',
     [meetingId],
   );
+  return next_bib;
+}
+
+async function insertAthlete(db: QueryHandle, meetingId: number, athlete: AthleteInput, bib: Bib): Promise<number> {
   const result = await db.execute(
     `INSERT INTO athletes (meeting_id, team_id, first_name, last_name, dob, gender, age_category, bib_number)
       VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
@@ -50,10 +52,50 @@ export async function createAthlete(meetingId: number, athlete: AthleteInput): P
       emptyToNull(athlete.dob),
       emptyToNull(athlete.gender),
       emptyToNull(athlete.age_category),
-      isEmpty(athlete.bib_number) ? next_bib : athlete.bib_number,
+      bib,
     ],
   );
   return newRowId(result);
+}
+
+type Bib = NonNullable<AthleteInput['bib_number']>;
+
+/** The bib to store: the athlete's own, unchanged, else the meeting's next one. */
+function bibFor(athlete: AthleteInput, nextBib: number): Bib {
+  return isEmpty(athlete.bib_number) ? nextBib : (athlete.bib_number as Bib);
+}
+
+/** A given bib is stored as it is; without one the athlete gets one more than the meeting's largest. */
+export async function createAthlete(meetingId: number, athlete: AthleteInput): Promise<number> {
+  const db = await getDb();
+  const nextBib = await readNextBib(db, meetingId);
+  return insertAthlete(db, meetingId, athlete, bibFor(athlete, nextBib));
+}
+
+/**
+ * Creates many athletes of one meeting in turn with the bibs that createAthlete would give them,
+ * reading the meeting's next bib once rather than before every athlete: the numbering then
+ * follows the bibs this run stores. Another machine adding athletes to the meeting meanwhile is
+ * the same race that createAthlete has between its read and its insert.
+ */
+export class AthleteBatch {
+  private constructor(
+    private readonly meetingId: number,
+    private nextBib: number,
+  ) {}
+
+  static async start(meetingId: number): Promise<AthleteBatch> {
+    return new AthleteBatch(meetingId, await readNextBib(await getDb(), meetingId));
+  }
+
+  /** The new athlete's id; rejects as createAthlete does, leaving the numbering as it was. */
+  async create(athlete: AthleteInput): Promise<number> {
+    const bib = bibFor(athlete, this.nextBib);
+    const id = await insertAthlete(await getDb(), this.meetingId, athlete, bib);
+    const stored = Number(bib);
+    if (Number.isSafeInteger(stored)) this.nextBib = Math.max(this.nextBib, stored + 1);
+    return id;
+  }
 }
 
 /** Stores the bib as given: an emptied bib leaves the athlete without one. */

@@ -18,6 +18,7 @@ export {
   updateAthlete,
   deleteAthlete,
   importAthletes,
+  AthleteBatch,
   type ImportCounts,
 } from './athletes';
 export { getRaces, getRace, createRace, updateRace, deleteRace } from './races';
@@ -41,8 +42,10 @@ export {
 } from './finishes';
 export {
   AGE_CATEGORIES,
+  BIB_OUT_OF_RANGE,
   GENDERS,
   calcAgeCategory,
+  isBibInRange,
   findMatchingRace,
   raceAdmits,
   type AgeCategory,

@@ -10,6 +10,19 @@ export const GENDERS: readonly { value: Gender; label: string }[] = [
 
 export type AgeCategory = (typeof AGE_CATEGORIES)[number];
 
+/**
+ * The largest bib: nine digits keep automatic numbering exact and still print whole on a label.
+ * Larger numbers would be stored as approximate reals, and the next bib would repeat one.
+ */
+const MAX_BIB = 999_999_999;
+
+export const BIB_OUT_OF_RANGE = 'Bib out of range';
+
+/** A bib is a whole number from 1 to MAX_BIB. */
+export function isBibInRange(bib: number): boolean {
+  return Number.isInteger(bib) && bib >= 1 && bib <= MAX_BIB;
+}
+
 /** Ages below each bound fall into its category; anyone older is Masters. */
 const CATEGORY_BOUNDS: readonly [number, AgeCategory][] = [
   [9, 'U9'],

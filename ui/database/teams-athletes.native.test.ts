@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createAthlete, getAthletes, importAthletes, updateAthlete } from './athletes';
+import { AthleteBatch, createAthlete, getAthletes, importAthletes, updateAthlete } from './athletes';
 import { getDb } from './db';
 import { createTeam, getTeams, updateTeam } from './teams';
 import type { TeamInput } from './types';
@@ -75,6 +75,29 @@ describe('bib numbering', () => {
       /UNIQUE constraint failed: athletes\.meeting_id, athletes\.bib_number/,
     );
     expect(await bibs(meetingId)).toEqual({ Ada: 5 });
+  });
+
+  it('gives a batch the bibs that one createAthlete after another gives, refused athletes included', async () => {
+    const records = [
+      athlete('Blank', 'A'),
+      athlete('Twenty', 'B', { bib_number: '20' }),
+      athlete('Taken', 'C', { bib_number: 3 }),
+      athlete('Next', 'D'),
+      athlete('Low', 'E', { bib_number: 4 }),
+      athlete('Last', 'F', { bib_number: '' }),
+    ];
+    const stored: Record<string, number | null>[] = [];
+    for (const create of ['one by one', 'batch']) {
+      const meetingId = await freshMeeting();
+      await addAthletes(meetingId, [athlete('Old', 'Hand', { bib_number: 3 })]);
+      const batch = await AthleteBatch.start(meetingId);
+      for (const record of records) {
+        await (create === 'batch' ? batch.create(record) : createAthlete(meetingId, record)).catch(() => null);
+      }
+      stored.push(await bibs(meetingId));
+    }
+    expect(stored[1]).toEqual({ Old: 3, Blank: 4, Twenty: 20, Next: 21, Last: 22 });
+    expect(stored[1]).toEqual(stored[0]);
   });
 });
 

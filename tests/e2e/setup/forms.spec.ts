@@ -119,3 +119,39 @@ test('an unassigned athlete opens with no team, and Save waits for one', async (
   expect(await select(vexo, 'SELECT gender FROM athletes')).toEqual([{ gender: 'M' }]);
   await expect(page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: /Unassigned/ })).toHaveCount(0);
 });
+
+test('the forms take blank names and codes as empty, cut codes after six characters and refuse bibs out of range', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
+  await openSetup(page, vexo, meetingId);
+
+  await page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: '+ Add' }).click();
+  await form(page).getByLabel('Team Name *').fill('   ');
+  await form(page).getByLabel('Short Code *').fill('  ');
+  await expect(form(page).getByRole('button', { name: 'Save' })).toBeDisabled();
+  await form(page).getByLabel('Team Name *').fill('Abcde Lions');
+  await form(page).getByLabel('Short Code *').fill('Abcde🦁X');
+  await expect(form(page).getByLabel('Short Code *')).toHaveValue('Abcde🦁');
+  await form(page).getByRole('button', { name: 'Save' }).click();
+  await expect(toast(page, 'Team added')).toBeVisible();
+  expect(await select(vexo, "SELECT short_code FROM teams WHERE name = 'Abcde Lions'")).toEqual([{ short_code: 'ABCDE🦁' }]);
+
+  await athletesPanel(page).getByRole('button', { name: '+ Add' }).click();
+  await form(page).getByLabel('First Name *').fill(' ');
+  await form(page).getByLabel('Last Name *').fill('Lee');
+  const save = form(page).getByRole('button', { name: 'Save' });
+  await expect(save).toBeDisabled();
+  await form(page).getByLabel('First Name *').fill('Ann');
+  await expect(save).toBeEnabled();
+  const bib = form(page).getByLabel(/Bib Number/);
+  for (const refused of ['100000000000000000000', '1000000000', '12.5', '0']) {
+    await bib.fill(refused);
+    await expect(form(page).getByText('Bib out of range')).toBeVisible();
+    await expect(save).toBeDisabled();
+  }
+  await bib.fill('999999999');
+  await expect(form(page).getByText('Bib out of range')).toHaveCount(0);
+  await save.click();
+  await expect(toast(page, 'Athlete added')).toBeVisible();
+  expect(await select(vexo, 'SELECT bib_number FROM athletes')).toEqual([{ bib_number: 999_999_999 }]);
+});

@@ -12,7 +12,7 @@ async function chooseFile(page: Page, name: string): Promise<void> {
   await (await chooser).setFiles(fixture(name));
 }
 
-for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv']) {
+for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv', 'athletes-utf16.txt']) {
   test(`imports the LibreOffice export ${name} through the file chooser into teams and races`, async ({ page, vexo }) => {
     const meetingId = await newMeeting(page, vexo);
     await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
@@ -37,7 +37,10 @@ for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv']) {
 
     await expect(wizard(page)).toHaveAccessibleName('Preview Import');
     await expect(wizard(page).getByRole('navigation', { name: 'Import steps' })).toHaveText('1. Map columns›2. Preview');
-    await expect(wizard(page).getByRole('note')).toHaveText('Teams to be created: Riverside AC, riverside ac');
+    await expect(wizard(page).getByRole('note')).toHaveText(
+      'Teams to be created: Riverside AC, riverside ac ⚠ Riverside AC, riverside ac share the code RIVERS and become one team, Riverside AC.',
+      { useInnerText: true },
+    );
     const previewRows = wizard(page).getByRole('row');
     await expect(previewRows.nth(2)).toContainText('JohnSmith, Jr.102U15Hillcrest Harriers✓');
     await expect(previewRows.nth(3)).toContainText('Thabo TJDlamini103U13★ Riverside AC✓');
@@ -198,4 +201,71 @@ test('the manual tab adds an athlete without entering it into a race', async ({ 
   expect(await select(vexo, "SELECT bib_number, age_category FROM athletes WHERE first_name = 'Ann'")).toEqual([
     { bib_number: 42, age_category: 'U13' },
   ]);
+});
+
+test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and long bibs import in their columns', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
+  await addTeam(vexo, meetingId, 'Riverside AC', 'RAC');
+  await openSetup(page, vexo, meetingId);
+  await page.getByRole('button', { name: '📥 Import' }).click();
+  await chooseFile(page, 'awkward.csv');
+  await expect(wizard(page)).toContainText('awkward.csv — 5 rows detected.');
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+
+  await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('4Ready');
+  await expect(wizard(page).getByRole('alert')).toHaveText('Row 5: Bib out of range');
+  await expect(wizard(page).getByRole('note')).toHaveText('Teams to be created: Abcde🦁 Lions');
+  await wizard(page).getByRole('button', { name: 'Import 4 Athletes' }).click();
+  await expect(wizard(page)).toContainText('4 athletes imported');
+  await expect(wizard(page)).toContainText('1 rows skipped (duplicates or errors)');
+
+  expect(await select(vexo, 'SELECT a.first_name, a.last_name, t.short_code, a.bib_number FROM athletes a JOIN teams t ON t.id = a.team_id WHERE a.meeting_id = ? ORDER BY a.id', [meetingId])).toEqual([
+    { first_name: 'BadQuote', last_name: 'Lee', short_code: 'RAC', bib_number: 201 },
+    { first_name: 'Mary Jane', last_name: "O'Brien", short_code: 'HHR', bib_number: 202 },
+    { first_name: 'Małgorzata', last_name: 'Παπαδόπουλος', short_code: 'ABCDE🦁', bib_number: 203 },
+    { first_name: 'Анна', last_name: 'Иванова', short_code: 'ABCDE🦁', bib_number: 204 },
+  ]);
+
+  // The same file again: every bib is taken now, and the preview says so before anything is stored.
+  await wizard(page).getByRole('button', { name: 'Import More' }).click();
+  await chooseFile(page, 'awkward.tsv');
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+  await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('0Ready');
+  await expect(wizard(page).getByRole('alert')).toHaveText(
+    ['Row 1: Bib 201 is already in the meetingRow 2: Bib 202 is already in the meetingRow 3: Bib 203 is already in the meeting'],
+  );
+  await expect(wizard(page).getByRole('button', { name: 'Import 0 Athletes' })).toBeDisabled();
+});
+
+test('a Windows-1252 file is previewed with a warning about the characters it lost', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await openSetup(page, vexo, meetingId);
+  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  await chooseFile(page, 'athletes-1252.csv');
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+  await expect(wizard(page).getByRole('note').first()).toHaveText('⚠ 1 characters could not be read: save the file as UTF-8 CSV');
+  await expect(wizard(page).getByRole('row').nth(4)).toContainText('Zo\uFFFDNgcobo');
+});
+
+test('a first line without a known column name is pointed out on the mapping step', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await openSetup(page, vexo, meetingId);
+  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
+  const box = wizard(page).getByRole('textbox', { name: 'Pasted rows' });
+  const note = wizard(page).getByRole('note');
+
+  // A spreadsheet's empty first row: the line is kept as the header, and the note says it names nothing.
+  await box.fill(',,\nAnn,Lee,Hawks\nBo,Ng,Owls');
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+  await expect(wizard(page)).toContainText('2 rows detected.');
+  await expect(note).toContainText('No column of the first line has a name we know');
+
+  await wizard(page).getByRole('button', { name: '← Back' }).click();
+  await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
+  await box.fill('First\tLast\nBad"Quote\tLee\nBo\tNg');
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+  await expect(wizard(page)).toContainText('2 rows detected.');
+  await expect(note).toHaveCount(0);
 });

@@ -14,6 +14,7 @@ function preview(text: string, choice: TeamChoice = null, context: Partial<Previ
     meetingDate: '2025-05-09',
     teams: TEAMS,
     newTeamName: '',
+    takenBibs: new Set(),
     ...context,
   });
 }
@@ -38,9 +39,22 @@ describe('field values', () => {
     ['', null],
     ['#12', null],
     ['-5', null],
+    ['999999999', 999_999_999],
+    ['000000000000012', 12],
   ])('bib cell %j reads %j', (cell, bib) => {
-    expect(preview(`First,Last,Bib,Club\nAnn,Lee,${cell},HWK`).rows[0].bib_number).toBe(bib);
+    const row = preview(`First,Last,Bib,Club\nAnn,Lee,${cell},HWK`).rows[0];
+    expect(row.bib_number).toBe(bib);
+    expect(row._errors).toEqual([]);
   });
+
+  it.each(['1000000000', '100000000000000000000', '9007199254740993', '1234567890abc'])(
+    'refuses bib cell %j as out of range',
+    (cell) => {
+      const result = preview(`First,Last,Bib,Club\nAnn,Lee,${cell},HWK\nBo,Ng,,HWK`);
+      expect(result.rows[0]).toMatchObject({ bib_number: null, _errors: ['Bib out of range'] });
+      expect(result).toMatchObject({ ready: 1, skipped: 1 });
+    },
+  );
 
   it.each([
     ['a written category stays as written', 'u13x', '2012-05-10', '2025-05-09', 'u13x'],
@@ -81,6 +95,48 @@ describe('teams', () => {
     const made = preview(text, NEW_TEAM, { newTeamName: 'Westville' }, { team: null });
     expect(made.rows[0]).toMatchObject({ team_id: NEW_TEAM, team_name: 'Westville', team_new: true });
     expect(made.newTeams).toEqual([]);
+  });
+});
+
+describe('bibs already worn', () => {
+  it('skips a row whose bib the meeting or an earlier stored row has, numbering blank bibs as the import will', () => {
+    const text = [
+      'First,Last,Bib,Club',
+      'Ann,Lee,7,HWK', // the meeting has 7
+      'Bo,Ng,,HWK', // gets 11, one more than the meeting's largest
+      'Cy,Oh,11,HWK', // so 11 is taken now
+      'Di,Po,12,HWK',
+      'Di,Po,13,HWK', // a duplicate name takes no bib
+      'Ed,Qu,13,HWK',
+      'Fa,Ro,12,HWK',
+    ].join('\n');
+    const result = preview(text, null, { takenBibs: new Set([7, 10]) });
+    expect(result.errors).toEqual([
+      { row: 1, errors: ['Bib 7 is already in the meeting'] },
+      { row: 3, errors: ['Bib 11 is taken by an earlier row'] },
+      { row: 5, errors: ['Duplicate name in file'] },
+      { row: 7, errors: ['Bib 12 is taken by an earlier row'] },
+    ]);
+    expect(result).toMatchObject({ ready: 3, skipped: 4 });
+  });
+});
+
+describe('new teams that share a code', () => {
+  it('names the new teams whose codes meet each other or a team of the meeting', () => {
+    const text = [
+      'First,Last,Club',
+      'A,One,Pinelands High',
+      'B,Two,Pinelands Primary',
+      'C,Three,Hillcrest Hawks', // HILLCR
+      'D,Four,HWK Juniors', // HWKJUN
+      'E,Five,Eastfield',
+      'F,Six,Riverside A C', // RIVERS, as the meeting's Riverside AC is not
+    ].join('\n');
+    const teams = [...TEAMS, { id: 11, name: 'Hill Crest', short_code: 'hillcr' }];
+    expect(preview(text, null, { teams }).sharedCodes).toEqual([
+      { code: 'PINELA', names: ['Pinelands High', 'Pinelands Primary'], holder: null },
+      { code: 'HILLCR', names: ['Hillcrest Hawks'], holder: 'Hill Crest' },
+    ]);
   });
 });
 

@@ -1,6 +1,7 @@
-import { calcAgeCategory } from '../../database';
+import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, isBibInRange } from '../../database';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
+import { teamCodeFromName } from './team-code';
 
 /** The team step's new team, which the import creates before any row. */
 export const NEW_TEAM = '__new__';
@@ -37,6 +38,15 @@ export interface RowErrors {
   errors: string[];
 }
 
+/** New teams from the team column that will end up as one team because their codes agree. */
+export interface SharedCode {
+  code: string;
+  /** The new names in the order the file gives them; the first one's team takes the rows of all. */
+  names: string[];
+  /** The team of the meeting that already holds the code, whose team the rows join instead. */
+  holder: string | null;
+}
+
 export interface ImportPreview {
   rows: PreviewRow[];
   errors: RowErrors[];
@@ -45,6 +55,7 @@ export interface ImportPreview {
   duplicates: number;
   /** Distinct names of the teams the team column asks for that do not exist yet. */
   newTeams: string[];
+  sharedCodes: SharedCode[];
 }
 
 export interface PreviewContext {
@@ -52,9 +63,17 @@ export interface PreviewContext {
   teams: readonly ImportTeam[];
   /** The name typed in the team step for its new team. */
   newTeamName: string;
+  /** The bibs the meeting's athletes already wear. */
+  takenBibs: ReadonlySet<number>;
 }
 
 export const DUPLICATE_ERROR = 'Duplicate name in file';
+
+/** The bibs that the meeting's athletes wear now. */
+export async function meetingBibs(meetingId: number): Promise<Set<number>> {
+  const athletes = await getAthletes(meetingId);
+  return new Set(athletes.flatMap((athlete) => (athlete.bib_number === null ? [] : [athlete.bib_number])));
+}
 
 /** First and last name, lower-cased, as one key; rows are the same athlete when their keys agree. */
 export function nameKey(first: string, last: string): string {
@@ -74,11 +93,54 @@ function readGender(cell: string): PreviewRow['gender'] {
   return first === 'M' || first === 'F' || first === 'X' ? first : '';
 }
 
+type CellBib = { bib: number | null; outOfRange: boolean };
+
 /** The whole number the cell starts with; none for an empty cell, one that starts otherwise, or 0. */
-function readBib(cell: string): number | null {
-  const digits = /^\d+/.exec(cell);
-  const bib = digits ? Number(digits[0]) : 0;
-  return bib > 0 ? bib : null;
+function readBib(cell: string): CellBib {
+  const bib = Number(/^\d+/.exec(cell)?.[0] ?? 0);
+  if (bib === 0) return { bib: null, outOfRange: false };
+  return isBibInRange(bib) ? { bib, outOfRange: false } : { bib: null, outOfRange: true };
+}
+
+/**
+ * Numbers the rows that will be stored as the import does, in file order, and gives the reason why
+ * a row's own bib would be refused: the meeting or an earlier row of the file already has it.
+ */
+function bibClashes(rows: readonly PreviewRow[], taken: ReadonlySet<number>): Map<PreviewRow, string> {
+  const worn = new Map<number, 'meeting' | 'file'>();
+  let next = 1;
+  for (const bib of taken) {
+    worn.set(bib, 'meeting');
+    next = Math.max(next, bib + 1);
+  }
+  const clashes = new Map<PreviewRow, string>();
+  for (const row of rows) {
+    if (row._errors.length > 0) continue;
+    const bib = row.bib_number ?? next;
+    const holder = worn.get(bib);
+    if (holder) {
+      clashes.set(row, holder === 'meeting' ? `Bib ${bib} is already in the meeting` : `Bib ${bib} is taken by an earlier row`);
+      continue;
+    }
+    worn.set(bib, 'file');
+    next = Math.max(next, bib + 1);
+  }
+  return clashes;
+}
+
+/** New team names whose derived codes meet each other or a code the meeting already has. */
+function sharedCodes(newTeams: readonly string[], teams: readonly ImportTeam[]): SharedCode[] {
+  const byCode = new Map<string, string[]>();
+  for (const name of newTeams) {
+    const code = teamCodeFromName(name);
+    byCode.set(code, [...(byCode.get(code) ?? []), name]);
+  }
+  const shared: SharedCode[] = [];
+  for (const [code, names] of byCode) {
+    const holder = teams.find((team) => team.short_code.toUpperCase() === code)?.name ?? null;
+    if (names.length > 1 || holder !== null) shared.push({ code, names, holder });
+  }
+  return shared;
 }
 
 type RowTeam = Pick<PreviewRow, 'team_id' | 'team_name' | 'team_new'>;
@@ -123,11 +185,13 @@ export function buildImportPreview(
     }
 
     const team = rowTeam(choice, cell('team'), context);
+    const { bib, outOfRange } = readBib(cell('bib_number'));
     const errors: string[] = [];
     if (first_name === '') errors.push('Missing first name');
     if (last_name === '') errors.push('Missing last name');
     if (team.team_id === null) errors.push('No team assigned');
     if (isDuplicate) errors.push(DUPLICATE_ERROR);
+    if (outOfRange) errors.push(BIB_OUT_OF_RANGE);
 
     return {
       first_name,
@@ -135,13 +199,15 @@ export function buildImportPreview(
       dob,
       gender: readGender(cell('gender')),
       age_category,
-      bib_number: readBib(cell('bib_number')),
+      bib_number: bib,
       ...team,
       isDuplicate,
       _errors: errors,
       _row: index + 1,
     };
   });
+
+  for (const [row, clash] of bibClashes(rows, context.takenBibs)) row._errors.push(clash);
 
   const failing = rows.filter((row) => row._errors.length > 0);
   const newTeams = new Set<string>();
@@ -156,5 +222,6 @@ export function buildImportPreview(
     skipped: failing.length,
     duplicates: rows.filter((row) => row.isDuplicate).length,
     newTeams: [...newTeams],
+    sharedCodes: sharedCodes([...newTeams], context.teams),
   };
 }

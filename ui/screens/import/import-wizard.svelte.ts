@@ -1,14 +1,17 @@
-import { calcAgeCategory, createAthlete, type RaceListRow } from '../../database';
+import { BIB_OUT_OF_RANGE, calcAgeCategory, createAthlete, isBibInRange, type RaceListRow } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { autoMapColumns, emptyMapping, type ColumnMapping } from './column-mapping';
 import { chooseImportFile } from './import-file';
-import { buildImportPreview, NEW_TEAM, type ImportPreview, type ImportTeam } from './import-preview';
+import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportPreview, type ImportTeam } from './import-preview';
 import { parseDelimited, type ParsedSource } from './parse-delimited';
-import { runImport, type ImportResult } from './run-import';
+import { runImport, type ImportProgress, type ImportResult } from './run-import';
 import { teamCodeFromName } from './team-code';
 
 export type WizardTab = 'file' | 'paste' | 'manual';
+
+// Redrawing the button for every row would cost the page more than storing the row.
+const PROGRESS_INTERVAL_MS = 250;
 export type WizardStep = 'input' | 'map' | 'team' | 'preview' | 'done';
 
 /** What the page hands the wizard; read at the moment each is needed. */
@@ -37,11 +40,16 @@ export class ImportWizard {
   step = $state<WizardStep>('input');
   source = $state<ParsedSource>({ headers: [], rows: [] });
   fileName = $state('');
+  /** Characters of the chosen file that did not decode. */
+  unreadable = $state(0);
   pasteText = $state('');
   mapping = $state<ColumnMapping>(emptyMapping());
-  preview = $state<ImportPreview | null>(null);
+  // Replaced as a whole, never changed in place: no need to watch each of its rows.
+  preview = $state.raw<ImportPreview | null>(null);
   result = $state<ImportResult | null>(null);
   importing = $state(false);
+  progress = $state<ImportProgress | null>(null);
+  #progressShownAt = 0;
 
   teamMode = $state<'existing' | 'new'>('existing');
   teamId = $state<number | ''>('');
@@ -56,6 +64,8 @@ export class ImportWizard {
   saving = $state(false);
 
   readonly teamMapped = $derived(this.mapping.team !== null);
+  /** Whether any header of the first line names a field: else that line may not be a header at all. */
+  readonly headerRecognised = $derived(Object.values(autoMapColumns(this.source.headers)).some((column) => column !== null));
   readonly #inputs: () => WizardInputs;
 
   constructor(inputs: () => WizardInputs, teams: readonly ImportTeam[]) {
@@ -75,6 +85,7 @@ export class ImportWizard {
     this.preview = null;
     this.result = null;
     this.fileName = '';
+    this.unreadable = 0;
     this.teamMode = 'existing';
     this.teamId = this.#inputs().defaultTeamId ?? '';
     this.newTeamName = '';
@@ -87,9 +98,10 @@ export class ImportWizard {
     this.step = 'input';
   }
 
-  #accept(source: ParsedSource, fileName: string): void {
+  #accept(source: ParsedSource, fileName: string, unreadable: number): void {
     this.source = source;
     this.fileName = fileName;
+    this.unreadable = unreadable;
     this.mapping = autoMapColumns(source.headers);
     this.step = 'map';
   }
@@ -108,7 +120,7 @@ export class ImportWizard {
       toastWarn('Could not parse file — check it has a header row');
       return;
     }
-    this.#accept(source, chosen.name);
+    this.#accept(source, chosen.name, chosen.unreadable);
   }
 
   nextFromPaste(): void {
@@ -121,24 +133,33 @@ export class ImportWizard {
       toastWarn('Could not parse — include a header row');
       return;
     }
-    this.#accept(source, '');
+    this.#accept(source, '', 0);
   }
 
-  #buildPreview(choice: number | typeof NEW_TEAM | null): void {
+  async #buildPreview(choice: number | typeof NEW_TEAM | null): Promise<void> {
+    const inputs = this.#inputs();
+    let takenBibs: Set<number>;
+    try {
+      takenBibs = await meetingBibs(inputs.meetingId);
+    } catch (error) {
+      toastError(`Load error: ${errorText(error)}`);
+      return;
+    }
     this.preview = buildImportPreview(this.source, this.mapping, choice, {
-      meetingDate: this.#inputs().meetingDate,
+      meetingDate: inputs.meetingDate,
       teams: this.teams,
       newTeamName: this.newTeamName,
+      takenBibs,
     });
     this.step = 'preview';
   }
 
-  nextFromMapping(): void {
+  async nextFromMapping(): Promise<void> {
     if (this.mapping.first_name === null || this.mapping.last_name === null) {
       toastWarn('Map at least First Name and Last Name');
       return;
     }
-    if (this.teamMapped) this.#buildPreview(null);
+    if (this.teamMapped) await this.#buildPreview(null);
     else this.step = 'team';
   }
 
@@ -150,20 +171,20 @@ export class ImportWizard {
     this.newTeamCodeTyped = this.newTeamCode !== '';
   }
 
-  previewFromTeam(): void {
+  async previewFromTeam(): Promise<void> {
     if (this.teamMode === 'existing') {
       if (this.teamId === '') {
         toastWarn('Please select a team');
         return;
       }
-      this.#buildPreview(this.teamId);
+      await this.#buildPreview(this.teamId);
       return;
     }
-    if (this.newTeamName === '' || this.newTeamCode === '') {
+    if (this.newTeamName.trim() === '' || this.newTeamCode.trim() === '') {
       toastWarn('Enter a team name and short code');
       return;
     }
-    this.#buildPreview(NEW_TEAM);
+    await this.#buildPreview(NEW_TEAM);
   }
 
   back(): void {
@@ -176,6 +197,7 @@ export class ImportWizard {
     if (!this.preview) return;
     const inputs = this.#inputs();
     this.importing = true;
+    this.progress = null;
     try {
       const result = await runImport({
         meetingId: inputs.meetingId,
@@ -185,6 +207,7 @@ export class ImportWizard {
         teams: this.teams,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,
+        onProgress: (progress) => this.#showProgress(progress),
       });
       if (result) {
         this.result = result;
@@ -193,17 +216,30 @@ export class ImportWizard {
       }
     } finally {
       this.importing = false;
+      this.progress = null;
     }
+  }
+
+  #showProgress(progress: ImportProgress): void {
+    const now = performance.now();
+    if (this.progress && progress.done < progress.total && now - this.#progressShownAt < PROGRESS_INTERVAL_MS) return;
+    this.#progressShownAt = now;
+    this.progress = progress;
   }
 
   async addManual(): Promise<void> {
     const form = this.manual;
-    if (form.first_name === '' || form.last_name === '') {
+    if (form.first_name.trim() === '' || form.last_name.trim() === '') {
       toastWarn('First and last name required');
       return;
     }
     if (form.team_id === '') {
       toastWarn('Please select a team');
+      return;
+    }
+    const bib = typeof form.bib_number === 'number' ? form.bib_number : null;
+    if (bib !== null && !isBibInRange(bib)) {
+      toastWarn(BIB_OUT_OF_RANGE);
       return;
     }
     const inputs = this.#inputs();
@@ -215,7 +251,7 @@ export class ImportWizard {
         dob: form.dob || null,
         gender: form.gender || null,
         age_category: form.age_category || null,
-        bib_number: typeof form.bib_number === 'number' ? Math.trunc(form.bib_number) : null,
+        bib_number: bib,
         team_id: Number(form.team_id),
       });
       toastSuccess(`${form.first_name} ${form.last_name} added`);

@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import { decodeFileText } from './file-text';
 import { parseDelimited, splitCsvLine } from './parse-delimited';
 
 describe('splitCsvLine', () => {
@@ -48,6 +49,22 @@ describe('parseDelimited', () => {
     expect(parseDelimited('A,B,C\n1\n1,2,3,4').rows).toEqual([['1'], ['1', '2', '3', '4']]);
   });
 
+  it.each([
+    ['a stray quote in tab text is an ordinary character', 'First\tLast\tClub\nBad"Quote\tLee\tHawks', [['Bad"Quote', 'Lee', 'Hawks']]],
+    ['a quote in tab text quotes only a whole cell', 'First\tLast\tClub\n"O"Brien\t"Lee"\t"Hawks" B', [['"O"Brien', 'Lee', '"Hawks" B']]],
+    ['a quoted tab cell keeps its tab', 'First\tLast\tClub\n"Ann"\t"Lee"\t"A\tB"', [['Ann', 'Lee', 'A\tB']]],
+    ['an unclosed quote in tab text leaves the next line alone', 'First\tLast\n"Ann\tLee\nBo\tNg', [['"Ann', 'Lee'], ['Bo', 'Ng']]],
+    ['a quoted comma cell spans lines', 'First,Last,Club\n"Mary\nJane",Lee,Hawks\nBo,Ng,Owls', [['Mary Jane', 'Lee', 'Hawks'], ['Bo', 'Ng', 'Owls']]],
+    ['a quoted tab cell spans lines with Windows line ends', 'First\tLast\tClub\r\nAnn\tLee\t"Hill \r\n crest"\r\nBo\tNg\tOwls', [['Ann', 'Lee', 'Hill crest'], ['Bo', 'Ng', 'Owls']]],
+    ['an unclosed comma quote takes only the rest of its line', 'First,Last\n"Ann,Lee\nBo,Ng', [['Ann,Lee'], ['Bo', 'Ng']]],
+  ])('%s', (_case, text, rows) => {
+    expect(parseDelimited(text).rows).toEqual(rows);
+  });
+
+  it('keeps a first line of empty cells as the header row rather than promoting a data line', () => {
+    expect(parseDelimited(',,\nAnn,Lee,Hawks\n')).toEqual({ headers: ['', '', ''], rows: [['Ann', 'Lee', 'Hawks']] });
+  });
+
   it('reads text pasted from a spreadsheet: tab-separated, unquoted', () => {
     const pasted = 'First Name\tLast Name\tTeam\tDOB\tGender\nAnn\tLee\tHawks\t2012-05-10\tF\n';
     expect(parseDelimited(pasted)).toEqual({
@@ -58,9 +75,8 @@ describe('parseDelimited', () => {
 });
 
 describe('files exported by LibreOffice Calc', () => {
-  // Decoded as the file bridge decodes them: UTF-8 by the WHATWG rules, a leading BOM dropped.
   const bytes = (name: string) => readFileSync(new URL(`../../../tests/fixtures/import/${name}`, import.meta.url));
-  const read = (name: string) => new TextDecoder('utf-8').decode(bytes(name));
+  const read = (name: string) => decodeFileText(bytes(name)).text;
 
   it('come in the forms the cases below rely on', () => {
     const bom = Buffer.from([0xef, 0xbb, 0xbf]);
@@ -79,7 +95,27 @@ describe('files exported by LibreOffice Calc', () => {
     ['Pieter', 'van der Merwe', '2010-03-15', 'M', 'Hillcrest Harriers', '105'],
   ];
 
-  it.each(['athletes.csv', 'athletes.tsv', 'athletes-bom.csv', 'athletes-crlf.csv'])('reads %s', (name) => {
+  it.each(['athletes.csv', 'athletes.tsv', 'athletes-bom.csv', 'athletes-crlf.csv', 'athletes-utf16.txt'])('reads %s', (name) => {
     expect(parseDelimited(read(name))).toEqual({ headers, rows });
+    expect(decodeFileText(bytes(name)).unreadable).toBe(0);
+  });
+
+  it('reads a Windows-1252 file with its one non-UTF-8 letter counted as unreadable', () => {
+    const { text, unreadable } = decodeFileText(bytes('athletes-1252.csv'));
+    expect(unreadable).toBe(1);
+    expect(parseDelimited(text).rows.map((row) => row[0])).toEqual(['Thandiwe', 'John', 'Thabo TJ', 'Zo\uFFFD', 'Pieter']);
+  });
+
+  it.each(['awkward.csv', 'awkward.tsv'])('reads multi-line cells, quotes, scripts and emoji of %s in their columns', (name) => {
+    expect(parseDelimited(read(name))).toEqual({
+      headers: ['First Name', 'Last Name', 'Team', 'Bib'],
+      rows: [
+        ['BadQuote', 'Lee', 'Riverside AC', '201'],
+        ['Mary Jane', "O'Brien", 'Hillcrest Harriers', '202'],
+        ['Małgorzata', 'Παπαδόπουλος', 'Abcde🦁 Lions', '203'],
+        ['Анна', 'Иванова', 'Abcde🦁 Lions', '204'],
+        ['Zoë', 'Long', 'Riverside AC', '100000000000000000000'],
+      ],
+    });
   });
 });

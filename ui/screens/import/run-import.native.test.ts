@@ -4,9 +4,9 @@ import { createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, get
 import { addRace, addTeam, countRows, freshMeeting } from '../../database/test-fixtures';
 import { toasts } from '../../frame/toasts';
 import { autoMapColumns } from './column-mapping';
-import { buildImportPreview, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';
+import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';
 import { parseDelimited } from './parse-delimited';
-import { runImport } from './run-import';
+import { runImport, type ImportProgress } from './run-import';
 
 const seenToasts = new Set<number>();
 beforeEach(() => get(toasts).forEach((t) => seenToasts.add(t.id)));
@@ -26,6 +26,7 @@ interface Options {
   choice?: TeamChoice;
   newTeam?: { name: string; short_code: string } | null;
   autoAllocateOnImport?: boolean;
+  onProgress?: (progress: ImportProgress) => void;
 }
 
 /** Parses, previews and imports a text the way the wizard does. */
@@ -37,6 +38,7 @@ async function importText(meetingId: number, text: string, options: Options = {}
     meetingDate: '2025-05-09',
     teams,
     newTeamName: options.newTeam?.name ?? '',
+    takenBibs: await meetingBibs(meetingId),
   });
   const races = await getRaces(meetingId);
   const result = await runImport({
@@ -46,6 +48,7 @@ async function importText(meetingId: number, text: string, options: Options = {}
     teams,
     races,
     autoAllocateOnImport: options.autoAllocateOnImport ?? true,
+    onProgress: options.onProgress,
   });
   return { result, preview, teams };
 }
@@ -95,6 +98,23 @@ describe('runImport with a team column', () => {
     expect(result).toEqual({ imported: 1, skipped: 4 });
     expect(await athletesByTeam(meetingId)).toEqual(['Old Hand → HWK', 'Ann Lee → HWK']);
     expect(newToasts()).toEqual(['success: Imported 1 athletes', 'warn: 4 skipped']);
+  });
+
+  it('creates a team whose name has a character beyond the first six units, with its rows', async () => {
+    const meetingId = await freshMeeting();
+    const { result } = await importText(meetingId, 'First,Last,Team\nMałgorzata,Παπαδόπουλος,Abcde🦁 Lions\nАнна,Иванова,Abcde🦁 Lions');
+    expect(result).toEqual({ imported: 2, skipped: 0 });
+    expect(await athletesByTeam(meetingId)).toEqual(['Małgorzata Παπαδόπουλος → ABCDE🦁', 'Анна Иванова → ABCDE🦁']);
+  });
+
+  it('reports its progress row by row, up to every ready row', async () => {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const seen: ImportProgress[] = [];
+    await importText(meetingId, 'First,Last,Club\nAnn,Lee,HWK\nBo,Ng,\nCy,Oh,HWK\nDi,Po,HWK', {
+      onProgress: (progress) => seen.push(progress),
+    });
+    expect(seen).toEqual([0, 1, 2, 3].map((done) => ({ done, total: 3 })));
   });
 });
 

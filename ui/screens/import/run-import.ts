@@ -1,4 +1,4 @@
-import { allocateAthlete, createAthlete, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
+import { allocateAthlete, AthleteBatch, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { columnTeamName, nameKey, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
@@ -7,6 +7,12 @@ import { teamCodeFromName } from './team-code';
 export interface ImportResult {
   imported: number;
   skipped: number;
+}
+
+/** How far a running import is: rows stored or given up, of the rows that are ready. */
+export interface ImportProgress {
+  done: number;
+  total: number;
 }
 
 export interface ImportRun {
@@ -18,6 +24,7 @@ export interface ImportRun {
   teams: ImportTeam[];
   races: readonly (RaceFilters & { id: number })[];
   autoAllocateOnImport: boolean;
+  onProgress?: (progress: ImportProgress) => void;
 }
 
 /** A team named by the team column: the one made earlier in this run, else a new one, else the list's holder of its code. */
@@ -41,6 +48,24 @@ async function columnTeam(run: ImportRun, name: string, made: Map<string, number
   return id;
 }
 
+/** The new athlete's id; null when the row is left out. */
+async function importRow(row: PreviewRow, teamId: number | null, athletes: AthleteBatch): Promise<number | null> {
+  if (teamId === null) return null;
+  try {
+    return await athletes.create({
+      team_id: teamId,
+      first_name: row.first_name,
+      last_name: row.last_name,
+      dob: row.dob || null,
+      gender: row.gender || null,
+      age_category: row.age_category || null,
+      bib_number: row.bib_number,
+    });
+  } catch {
+    return null;
+  }
+}
+
 async function importRows(run: ImportRun): Promise<ImportResult> {
   let stepTeam: number | null = null;
   if (run.newTeam) {
@@ -48,53 +73,43 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
     run.teams.push({ id: stepTeam, name: run.newTeam.name, short_code: run.newTeam.short_code.toUpperCase() });
   }
 
+  const ready = run.rows.filter((row) => row._errors.length === 0);
+  const progress: ImportProgress = { done: 0, total: ready.length };
+  run.onProgress?.({ ...progress });
+  const athletes = await AthleteBatch.start(run.meetingId);
+  const allocate = run.autoAllocateOnImport && run.races.length > 0;
+  // Nothing reads an allocation's answer, so the next row goes ahead while it is stored.
+  const allocations: Promise<void>[] = [];
   const imported = new Set<string>();
   const made = new Map<string, number>();
-  for (const row of run.rows) {
-    if (row._errors.length > 0) continue;
+
+  for (const row of ready) {
     const key = nameKey(row.first_name, row.last_name);
-    if (imported.has(key)) continue;
+    if (!imported.has(key)) {
+      const columnName = columnTeamName(row.team_id);
+      let teamId: number | null;
+      if (row.team_id === NEW_TEAM) teamId = stepTeam;
+      else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
+      else teamId = typeof row.team_id === 'number' ? row.team_id : null;
 
-    let teamId: number | null;
-    const columnName = columnTeamName(row.team_id);
-    if (row.team_id === NEW_TEAM) teamId = stepTeam;
-    else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
-    else teamId = typeof row.team_id === 'number' ? row.team_id : null;
-    if (teamId === null) continue;
-
-    let athleteId: number;
-    try {
-      athleteId = await createAthlete(run.meetingId, {
-        team_id: teamId,
-        first_name: row.first_name,
-        last_name: row.last_name,
-        dob: row.dob || null,
-        gender: row.gender || null,
-        age_category: row.age_category || null,
-        bib_number: row.bib_number,
-      });
-    } catch {
-      continue;
-    }
-    imported.add(key);
-
-    if (run.autoAllocateOnImport && run.races.length > 0) {
-      const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
-      if (match?.race) {
-        try {
-          await allocateAthlete(match.race.id, athleteId);
-        } catch {
-          // The athlete is in; the organiser can still enter it by hand.
-        }
+      const athleteId = await importRow(row, teamId, athletes);
+      if (athleteId !== null) {
+        imported.add(key);
+        const match = allocate ? findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races) : null;
+        // A failed entry leaves the athlete in; the organiser can still enter it by hand.
+        if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
       }
     }
+    progress.done += 1;
+    run.onProgress?.({ ...progress });
   }
+  await Promise.all(allocations);
   return { imported: imported.size, skipped: run.rows.length - imported.size };
 }
 
 /**
- * Creates the missing teams and the athletes of the ready rows, one operation at a time, and
- * reports the counts. Null when the import could not run; its notification says why.
+ * Creates the missing teams and the athletes of the ready rows, one row at a time, and reports
+ * the counts. Null when the import could not run; its notification says why.
  */
 export async function runImport(run: ImportRun): Promise<ImportResult | null> {
   let result: ImportResult;
