@@ -1,8 +1,12 @@
 # Warnings are set per target so that third-party code keeps its own.
 option(VEXO_WARNINGS_AS_ERRORS "Fail the build on any warning of our own code" OFF)
+# GCC 12 takes the frames of Asio's coroutines, which have their own operator new and delete, for
+# mismatched allocations; and our option structs have a default for every member, so naming only
+# some of them in an initializer is intended.
 function(vexo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-    -Wno-sign-conversion -Werror=return-type $<$<BOOL:${VEXO_WARNINGS_AS_ERRORS}>:-Werror>)
+    -Wno-sign-conversion -Wno-mismatched-new-delete -Wno-missing-field-initializers -Werror=return-type
+    $<$<BOOL:${VEXO_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
 # vexo_component(<name> [LIBS <targets...>])
