@@ -58,6 +58,6 @@ export async function storeSettings(vexo: VexoServer, values: [string, unknown][
 export const STORED_SETTINGS: [string, unknown][] = [
   ['alloc.auto_on_import', false],
   ['print.default_printer', 'Canon LBP113w'],
-  ['label.label_width_mm', 63.5],
+  ['label.label_width_mm', 60],
   ['label.label_cols', 3],
 ];

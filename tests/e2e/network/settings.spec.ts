@@ -231,7 +231,7 @@ test.describe('the global settings screen', () => {
     await expect(notLoaded).toHaveCount(0);
     await expect(page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
     await expect(page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
-    await expect(page.getByText('3 × 5 = 15 labels per page · 63.5 × 50 mm per label')).toBeVisible();
+    await expect(page.getByText('3 × 5 = 15 labels per page · 60 × 50 mm per label')).toBeVisible();
     await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
   });
 });

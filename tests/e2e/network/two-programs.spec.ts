@@ -176,7 +176,7 @@ test.describe('a workstation whose host has gone', () => {
     await notLoaded.getByRole('button', { name: '↻ Load again' }).click();
     await expect(ws.page.getByRole('switch', { name: 'Auto-allocate on import' })).not.toBeChecked();
     await expect(ws.page.getByLabel('Default printer name')).toHaveValue('Canon LBP113w');
-    await expect(ws.page.getByText('3 × 5 = 15 labels per page · 63.5 × 50 mm per label')).toBeVisible();
+    await expect(ws.page.getByText('3 × 5 = 15 labels per page · 60 × 50 mm per label')).toBeVisible();
   });
 
   test('switches back to host mode and works on its own file, without a restart', async ({ page, vexo, startProgram }) => {
