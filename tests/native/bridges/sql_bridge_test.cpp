@@ -170,6 +170,24 @@ TEST_F(SqlBridgeTest, FailuresAnswerSqlitesText) {
   EXPECT_EQ(value_of(select("SELECT count(*) AS n FROM teams")).dump(), R"([{"n":1}])");
 }
 
+TEST_F(SqlBridgeTest, StatementsReachOnlyTheLoadedFile) {
+  ASSERT_EQ(value_of(harness.call("plugin:sql|load", {{"db", "sqlite:other.db"}})), "sqlite:other.db");
+  auto other = config_dir() / "other.db";
+  auto copy = home.path() / "copy.db";
+  const std::string refused[] = {
+      "ATTACH '" + other.string() + "' AS o",
+      "DETACH main",
+      "VACUUM INTO '" + copy.string() + "'",
+      "SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')",
+  };
+  for (const auto& query : refused) {
+    EXPECT_EQ(error_of(execute(query)), "not authorized") << query;
+    EXPECT_EQ(error_of(select(query)), "not authorized") << query;
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(execute("CREATE TABLE t(x)").ok());
+}
+
 TEST_F(SqlBridgeTest, ArgumentsAndConnectionTextsAreChecked) {
   struct Case {
     const char* name;
