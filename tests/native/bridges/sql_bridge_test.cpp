@@ -174,15 +174,15 @@ TEST_F(SqlBridgeTest, StatementsReachOnlyTheLoadedFile) {
   ASSERT_EQ(value_of(harness.call("plugin:sql|load", {{"db", "sqlite:other.db"}})), "sqlite:other.db");
   auto other = config_dir() / "other.db";
   auto copy = home.path() / "copy.db";
-  const std::string refused[] = {
-      "ATTACH '" + other.string() + "' AS o",
-      "DETACH main",
-      "VACUUM INTO '" + copy.string() + "'",
-      "SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')",
+  const std::pair<std::string, const char*> refused[] = {
+      {"ATTACH '" + other.string() + "' AS o", "not authorized"},
+      {"DETACH main", "not authorized"},
+      {"VACUUM INTO '" + copy.string() + "'", "authorization denied"},  // when it attaches its target
+      {"SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')", "no such function: load_extension"},
   };
-  for (const auto& query : refused) {
-    EXPECT_EQ(error_of(execute(query)), "not authorized") << query;
-    EXPECT_EQ(error_of(select(query)), "not authorized") << query;
+  for (const auto& [query, text] : refused) {
+    EXPECT_EQ(error_of(execute(query)), text) << query;
+    EXPECT_EQ(error_of(select(query)), text) << query;
   }
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_TRUE(execute("CREATE TABLE t(x)").ok());

@@ -13,10 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -171,6 +169,8 @@ class StderrCapture {
     int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     ::dup2(fd, 2);
     ::close(fd);
+    // Opened once, so that reading needs no descriptor (tests may have used them all).
+    reader_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
   }
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
@@ -178,13 +178,16 @@ class StderrCapture {
     std::fflush(stderr);
     ::dup2(saved_, 2);
     ::close(saved_);
+    ::close(reader_);
   }
 
   std::string text() const {
-    std::ifstream in(file_);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    std::string all;
+    char chunk[8192];
+    ssize_t n;
+    while ((n = ::pread(reader_, chunk, sizeof chunk, static_cast<off_t>(all.size()))) > 0)
+      all.append(chunk, static_cast<std::size_t>(n));
+    return all;
   }
 
   // Waits up to five seconds for `line` to appear as a whole line.
@@ -201,18 +204,22 @@ class StderrCapture {
   TempDir dir_;
   std::string file_ = (dir_.path() / "stderr.txt").string();
   int saved_ = -1;
+  int reader_ = -1;
 };
 
-// The port the newest host server is bound to (start_as_host with port 0 lets the system choose).
-inline std::uint16_t served_port(network::NetworkManager& manager) {
+// Where the newest host server is bound (start_as_host with port 0 lets the system choose the
+// port); port 0 when none has started.
+inline asio::ip::tcp::endpoint served_endpoint(network::NetworkManager& manager) {
   asio::io_context io;
-  auto reading = [&manager]() -> asio::awaitable<std::uint16_t> {
+  auto reading = [&manager]() -> asio::awaitable<asio::ip::tcp::endpoint> {
     auto task = co_await manager.server_task.read();
-    co_return *task ? (*task)->local_endpoint.port() : std::uint16_t{0};
+    co_return *task ? (*task)->local_endpoint : asio::ip::tcp::endpoint{};
   };
-  auto port = asio::co_spawn(io, reading, asio::use_future);
+  auto endpoint = asio::co_spawn(io, reading, asio::use_future);
   io.run();
-  return port.get();
+  return endpoint.get();
 }
+
+inline std::uint16_t served_port(network::NetworkManager& manager) { return served_endpoint(manager).port(); }
 
 }  // namespace vexo::testing
