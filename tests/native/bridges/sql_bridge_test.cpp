@@ -249,6 +249,8 @@ TEST_F(SqlBridgeTest, LoadingTheSameTextAgainKeepsTheConnection) {
 }
 
 TEST_F(SqlBridgeTest, StatementsRunInArrivalOrderFromManyThreads) {
+  // Order is what counts here, not durability: 1,200 commits must not wait on a busy disk.
+  ASSERT_TRUE(execute("PRAGMA synchronous=OFF").ok());
   ASSERT_TRUE(execute("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, caller INTEGER, seq INTEGER)").ok());
   constexpr int kCallers = 8, kEach = 150;
   std::vector<std::vector<std::future<Outcome>>> answers(kCallers);

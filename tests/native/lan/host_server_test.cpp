@@ -183,7 +183,7 @@ TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
   std::atomic<int> answered{0}, inserted{0};
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
-      RawClient client(port);
+      RawClient client(port, "127.0.0.1", 15);  // long enough to wait out the busy timeout
       client.read_line();
       for (int i = 0; i < kEach; ++i) {
         client.send("{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[" + std::to_string(c * 100 + i) + "]}\n");

@@ -38,16 +38,16 @@ inline sockaddr_in loopback_address(const char* ip, std::uint16_t port) {
   return address;
 }
 
-// A blocking client connection that gives up on any read after five seconds.
+// A blocking client connection that gives up on any read after `patience` seconds.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port, const char* ip = "127.0.0.1") {
+  explicit RawClient(std::uint16_t port, const char* ip = "127.0.0.1", long patience = 5) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback_address(ip, port);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
       throw std::runtime_error("cannot connect to the host under test");
-    timeval patience{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    timeval read_limit{patience, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
     sockaddr_in local{};
     socklen_t length = sizeof local;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
@@ -67,7 +67,7 @@ class RawClient {
   void shutdown_send() { ::shutdown(fd_, SHUT_WR); }
 
   // The next line with its line feed; what is left when the stream ends first; nullopt at the
-  // end of the stream (or after five silent seconds).
+  // end of the stream (or after the client's patience).
   std::optional<std::string> read_line() {
     while (true) {
       if (auto lf = pending_.find('\n'); lf != std::string::npos) {
