@@ -10,5 +10,6 @@ function(vexo_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   vexo_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "VEXO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp\;VEXO_HOST_BIND_ADDRESS=127.0.0.1")
+    PROPERTIES ENVIRONMENT "VEXO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+               ENVIRONMENT_MODIFICATION "VEXO_HOST_BIND_ADDRESS=set:127.0.0.1")
 endfunction()

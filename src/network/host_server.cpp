@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 #include <string>
 #include <system_error>
@@ -13,7 +14,7 @@
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
 #include "platform/shell/config_dir.hpp"
@@ -33,7 +34,6 @@ namespace vexo::network {
 namespace {
 
 using asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 using database_proxy::DbQueryResult;
 using DbPath = std::shared_ptr<const std::filesystem::path>;
 
@@ -93,43 +93,57 @@ LineBudget& held_requests() {
   return budget;
 }
 
-// Marks the running statement abandoned when the client's stream ends or fails. Bytes that the
-// client sends meanwhile (a further request) are left for the reader; watching stops there, and
-// this waits until the statement's end cancels it.
-asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, StatementWatch& watch) {
-  auto [error] = co_await connection.async_wait(tcp::socket::wait_read, kAsTuple);
-  if (error == asio::error::operation_aborted) co_return;
+// A running statement's watch over its connection, on the connection's strand.
+struct HangupWatch {
+  std::shared_ptr<StatementWatch> statement;
+  bool statement_ended = false;
+  // How the client's stream ended, when it did while the statement ran: nothing more is read
+  // from it then (a second read would wait for an end already reported).
+  std::optional<std::error_code> stream_end;
+};
+
+// Marks the statement abandoned when the client's stream ends or fails while it runs. Bytes that
+// the client sends meanwhile (a further request) end the watching and are left for the reader.
+// Once the statement has ended, the connection's pending wait is cancelled and this returns
+// without touching the connection again (which may be gone by then).
+asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr<HangupWatch> watch) {
+  // A peek: a request sent ahead stays in the socket for the reader.
   char byte;
-  std::error_code peeked;
-  if (error || connection.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, peeked) == 0 || peeked) {
-    watch.abandoned = true;
-    co_return;
-  }
-  asio::steady_timer until_cancelled(connection.get_executor(), asio::steady_timer::time_point::max());
-  co_await until_cancelled.async_wait(kAsTuple);
+  auto [error, peeked] =
+      co_await connection.async_receive(asio::buffer(&byte, 1), tcp::socket::message_peek, kAsTuple);
+  if (watch->statement_ended || (!error && peeked > 0)) co_return;
+  watch->stream_end = error ? error : asio::error::eof;
+  watch->statement->abandoned = true;
 }
 
 asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db_path, tcp::socket& connection,
-                                      bool watch_hangup, platform::Runtime& runtime) {
+                                      bool watch_hangup, std::optional<std::error_code>& stream_end,
+                                      platform::Runtime& runtime) {
   database_proxy::DbQuery query;
   try {
     query = database_proxy::read_db_query(request);
   } catch (const database_proxy::JsonReadError& e) {
     co_return DbQueryResult::failure(fmt::format("Invalid query JSON: {}", e.what()));
   }
-  auto watch = std::make_shared<StatementWatch>();
-  watch->deadline = std::chrono::steady_clock::now() + HOST_RESPONSE_LIMIT;
-  auto execution = [db_path, query = std::move(query), watch] { return run_host_query(*db_path, query, watch.get()); };
-  DbQueryResult result;
-  auto statement = [&]() -> asio::awaitable<void> {
-    try {
-      result = co_await runtime.run_on_own_thread(std::move(execution));
-    } catch (const std::exception& e) {
-      result = DbQueryResult::failure(fmt::format("Query task panicked: {}", e.what()));
-    }
+  auto watch = std::make_shared<HangupWatch>(HangupWatch{std::make_shared<StatementWatch>(), false, std::nullopt});
+  watch->statement->deadline = std::chrono::steady_clock::now() + HOST_RESPONSE_LIMIT;
+  if (watch_hangup)
+    asio::co_spawn(co_await asio::this_coro::executor, abandon_on_hangup(connection, watch), asio::detached);
+  auto execution = [db_path, query = std::move(query), statement = watch->statement] {
+    return run_host_query(*db_path, query, statement.get());
   };
-  if (watch_hangup) co_await (statement() || abandon_on_hangup(connection, *watch));
-  else co_await statement();
+  DbQueryResult result;
+  try {
+    result = co_await runtime.run_on_own_thread(std::move(execution));
+  } catch (const std::exception& e) {
+    result = DbQueryResult::failure(fmt::format("Query task panicked: {}", e.what()));
+  }
+  watch->statement_ended = true;
+  stream_end = watch->stream_end;
+  if (watch_hangup) {
+    std::error_code ignored;
+    connection.cancel(ignored);  // only the watch waits on it now
+  }
   co_return result;
 }
 
@@ -154,6 +168,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
     LineRead read = co_await lines.next();
     DbQueryResult result;
     bool last = false;
+    std::optional<std::error_code> stream_end;
     switch (read.outcome) {
       case LineRead::Outcome::End: log(fmt::format("Client {} disconnected", peer)); co_return;
       case LineRead::Outcome::Failed:
@@ -183,13 +198,18 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
-        result = co_await answer(request, db_path, connection, watch_hangup, runtime);
+        result = co_await answer(request, db_path, connection, watch_hangup, stream_end, runtime);
         break;
       }
     }
     std::string response = response_line(result);
     if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(response), kAsTuple); error) {
       log(fmt::format("Error sending response to {}: {}", peer, describe_error(error)));
+      co_return;
+    }
+    if (stream_end) {
+      if (*stream_end == asio::error::eof) log(fmt::format("Client {} disconnected", peer));
+      else log(fmt::format("Error reading from client {}: {}", peer, describe_error(*stream_end)));
       co_return;
     }
     if (last) {

@@ -77,24 +77,32 @@ asio::awaitable<LineRead> LineReader::next() {
     }
     if (buffer_.size() >= limits_.line) co_return LineRead{LineRead::Outcome::TooLong, {}, {}};
 
-    char chunk[kReadBuffer];
-    auto room = asio::buffer(chunk, std::min(kReadBuffer, limits_.line - buffer_.size()));
+    // Read straight onto the end of the buffer: a long line arrives in large reads, not in
+    // thousands of small ones.
+    std::size_t held = buffer_.size();
+    std::size_t room = std::min(std::max(kReadBuffer, held), limits_.line - held);
+    buffer_.resize(held + room);
+    auto into = asio::buffer(buffer_.data() + held, room);
     std::error_code error;
     std::size_t length = 0;
-    if (limits_.patience && !buffer_.empty()) {
-      auto read = co_await within(socket_.async_read_some(room, kAsTuple), *limits_.patience);
+    if (limits_.patience && held > 0) {
+      auto read = co_await within(socket_.async_read_some(into, kAsTuple), *limits_.patience);
+      if (read) std::tie(error, length) = *read;
+      buffer_.resize(held + length);
       if (!read) co_return LineRead{LineRead::Outcome::Stalled, {}, {}};
-      std::tie(error, length) = *read;
     } else {
-      std::tie(error, length) = co_await socket_.async_read_some(room, kAsTuple);
+      std::tie(error, length) = co_await socket_.async_read_some(into, kAsTuple);
+      buffer_.resize(held + length);
     }
     if (error == asio::error::eof) {
       ended_ = true;
       continue;
     }
     if (error) co_return LineRead{LineRead::Outcome::Failed, {}, describe_error(error)};
-    if (limits_.budget && !limits_.budget->take(length)) co_return LineRead{LineRead::Outcome::OverBudget, {}, {}};
-    buffer_.append(chunk, length);
+    if (limits_.budget && !limits_.budget->take(length)) {
+      buffer_.resize(held);
+      co_return LineRead{LineRead::Outcome::OverBudget, {}, {}};
+    }
   }
   scanned_ = 0;
   line_held_ = limits_.budget ? line.size() : 0;

@@ -124,7 +124,7 @@ TEST_F(HostServerTest, BytesThatAreNotUtf8EndTheHandlerWithoutAnAnswer) {
 }
 
 TEST_F(HostServerTest, AnOverlongRequestLineIsRefusedAndTheConnectionClosed) {
-  RawClient client(start_host());
+  RawClient client(start_host(), "127.0.0.1", 30);  // 16 MiB take a while on a loaded machine
   client.read_line();
   std::thread flood([&client] {
     try {
@@ -180,25 +180,22 @@ TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
   constexpr int kClients = 8, kEach = 25;
   std::uint16_t port = served_port(app.manager());
   std::vector<std::thread> clients;
-  std::atomic<int> answered{0}, inserted{0};
+  std::atomic<int> answered{0};
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
-      RawClient client(port, "127.0.0.1", 15);  // long enough to wait out the busy timeout
+      RawClient client(port);
       client.read_line();
       for (int i = 0; i < kEach; ++i) {
         client.send("{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[" + std::to_string(c * 100 + i) + "]}\n");
         auto line = client.read_line();
-        // All eight write at once: on a loaded machine one may wait out the busy timeout.
-        if (line == "{\"success\":false,\"error\":\"Execute failed: database is locked\"}\n") ++answered;
-        if (line && line->starts_with("{\"success\":true,\"rowsAffected\":1")) ++answered, ++inserted;
+        if (line && line->starts_with("{\"success\":true,\"rowsAffected\":1")) ++answered;
       }
     });
   }
   for (auto& t : clients) t.join();
   EXPECT_EQ(answered, kClients * kEach);
-  EXPECT_GT(inserted, kClients * kEach * 9 / 10);
   setup.send("{\"sql\":\"SELECT count(DISTINCT x) AS n FROM t\",\"kind\":\"select\"}\n");
-  EXPECT_EQ(setup.read_line(), "{\"success\":true,\"data\":[{\"n\":" + std::to_string(inserted) + "}]}\n");
+  EXPECT_EQ(setup.read_line(), "{\"success\":true,\"data\":[{\"n\":200}]}\n");
 }
 
 // Runs until it is interrupted.
@@ -263,7 +260,7 @@ TEST_F(HostServerTest, AnInterruptedStatementIsAnsweredWhileTheConnectionCanStil
                                         kEndless.substr(0, kEndless.size() - 1)));
   client.shutdown_send();  // gone, as far as the host can tell, yet able to read
   EXPECT_EQ(client.read_line(), "{\"success\":false,\"error\":\"Row read failed: interrupted\"}\n");
-  EXPECT_TRUE(client.at_end());
+  EXPECT_TRUE(client.at_end()) << diagnostics.text();
 }
 
 TEST_F(HostServerTest, TheListenerOutlivesRunningOutOfDescriptors) {
