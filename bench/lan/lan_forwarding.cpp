@@ -1,7 +1,9 @@
 // Forwarded statements: a host and its workstations in one process over loopback, each
 // statement on a connection of its own as the workstation sends it, against the same statement
 // on the local route's long-lived connection. The host and the workstations run on runtimes of
-// their own, as they would on two machines. Everything stays on 127.0.0.1.
+// their own, as they would on two machines. Then the same SELECTs while further workstations keep
+// 3-second statements running: those may hold up only their own connections (SELECT p99 under
+// 20 ms, none failed; the program exits 1 when that is not met). Everything stays on 127.0.0.1.
 
 #include <algorithm>
 #include <atomic>
@@ -66,11 +68,12 @@ DbQuery statement(QueryKind kind, std::int64_t n) {
   return {"INSERT INTO t(name, bib) VALUES (?, ?)", Json::array({"runner", n}), kind};
 }
 
-// `clients` workstations, each sending its statements one after another for kRunFor.
-Figures forward(vexo::platform::Runtime& workstations, const std::string& host, QueryKind kind, int clients) {
+// `clients` workstations, each sending its statements one after another for `run_for`.
+Figures forward(vexo::platform::Runtime& workstations, const std::string& host, QueryKind kind, int clients,
+                std::chrono::seconds run_for = kRunFor) {
   std::vector<std::vector<double>> latencies(clients);
   std::atomic<std::size_t> failed{0};
-  auto deadline = Clock::now() + kRunFor;
+  auto deadline = Clock::now() + run_for;
   auto client = [&](int c) -> asio::awaitable<void> {
     for (std::int64_t n = c * 1'000'000; Clock::now() < deadline; ++n) {
       auto started = Clock::now();
@@ -92,6 +95,49 @@ Figures forward(vexo::platform::Runtime& workstations, const std::string& host, 
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   return summarise(std::move(all), failed, seconds);
+}
+
+// A statement that runs for about `seconds` on the host: counting up a recursive sequence to a
+// length measured on this machine.
+DbQuery slow_statement(const std::filesystem::path& db, double seconds) {
+  constexpr std::int64_t kProbe = 2'000'000;
+  const std::string sql = "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) SELECT max(n) AS m FROM c";
+  auto started = Clock::now();
+  vexo::network::run_host_query(db, {sql, Json::array({kProbe}), QueryKind::Select});
+  double probe = std::chrono::duration<double>(Clock::now() - started).count();
+  return {sql, Json::array({static_cast<std::int64_t>(kProbe * seconds / probe)}), QueryKind::Select};
+}
+
+struct Mixed {
+  Figures selects;
+  std::size_t slow_done = 0, slow_failed = 0;
+};
+
+// `select_clients` sending SELECTs for kMixedFor while `slow_clients` send `slow` one after another
+// from before the first SELECT until after the last.
+Mixed forward_beside_slow(vexo::platform::Runtime& workstations, const std::string& host, int select_clients,
+                          int slow_clients, const DbQuery& slow) {
+  constexpr auto kMixedFor = std::chrono::seconds(5);
+  std::atomic<bool> selecting{true};
+  std::atomic<std::size_t> slow_done{0}, slow_failed{0};
+  auto slow_client = [&]() -> asio::awaitable<void> {
+    while (selecting) {
+      try {
+        auto result = co_await vexo::database_proxy::forward_query(workstations, host, slow, {vexo::network::CONNECT_TIMEOUT});
+        ++(result.success ? slow_done : slow_failed);
+      } catch (const std::exception&) {
+        ++slow_failed;
+      }
+    }
+  };
+  std::vector<std::future<void>> slow_running;
+  for (int c = 0; c < slow_clients; ++c) slow_running.push_back(asio::co_spawn(workstations.io(), slow_client(), asio::use_future));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every slow statement under way
+
+  Figures selects = forward(workstations, host, QueryKind::Select, select_clients, kMixedFor);
+  selecting = false;
+  for (auto& r : slow_running) r.get();
+  return {selects, slow_done, slow_failed};
 }
 
 Figures local(const std::filesystem::path& db, QueryKind kind) {
@@ -174,6 +220,7 @@ int main() {
   auto scratch = std::filesystem::temp_directory_path() / ("vexo-lan-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+  setenv(vexo::network::HOST_BIND_VARIABLE, "127.0.0.1", 1);
   auto manager = std::make_shared<vexo::network::NetworkManager>();
   vexo::platform::Runtime host_runtime(4, 8);
   vexo::platform::Runtime workstation_runtime(4, 2);
@@ -223,7 +270,18 @@ int main() {
   std::printf("\nforwarded SELECT, one client: p50 %.3f ms against the floor's %.3f ms (exchange + open/select/close): "
               "%.2f× (target ≤ %.0f×): %s\n",
               one_select.p50_ms, floor_ms, ratio, kSelectTarget, ratio <= kSelectTarget ? "met" : "MISSED");
+
+  constexpr int kSelectClients = 16, kSlowClients = 8;
+  constexpr double kFloorMs = 20;
+  Mixed mixed = forward_beside_slow(workstation_runtime, host, kSelectClients, kSlowClients, slow_statement(db, 3));
+  report("forwarded SELECT, 16 beside 8 slow", mixed.selects);
+  std::printf("%-34s %8zu statements of about 3 s  failed %zu\n", "  the 8 slow clients", mixed.slow_done, mixed.slow_failed);
+  bool met = mixed.selects.failed == 0 && mixed.selects.p99_ms < kFloorMs && mixed.slow_done > 0;
+  std::printf("floor: SELECT p99 under %.0f ms and none failed beside the slow statements: %s\n", kFloorMs,
+              met ? "met" : "NOT MET");
+
   workstation_runtime.stop();
   host_runtime.stop();
   std::filesystem::remove_all(scratch);
+  return met ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include "platform/browser/ascii.hpp"
 #include "platform/browser/page_script.hpp"
 #include "platform/browser/percent_encoding.hpp"
+#include "platform/shell/json_nesting.hpp"
 
 namespace vexo::platform {
 namespace {
@@ -61,6 +62,7 @@ http::Response method_not_allowed(std::string_view allowed) {
 
 // A JSON object from a request body, or the 400 response that says why not.
 std::variant<Json, http::Response> body_object(const http::Request& request) {
+  if (nests_too_deeply(request.body)) return json_error(400, "The request body is refused: " + too_deep_text());
   try {
     Json body = Json::parse(request.body);
     if (body.is_object()) return body;
@@ -203,21 +205,31 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
       co_await refuse_and_close(socket, json_error(413, "The request is larger than " + size_text(limit)));
       co_return;
     }
-    if (*length > buffer.size() && ascii_lower(request->header("expect").value_or("")) == "100-continue") {
-      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-      auto sent = co_await within(asio::async_write(socket, asio::buffer(kContinue), kTuple), limits_.transfer);
-      if (!sent || std::get<0>(*sent)) co_return;
+    http::Response response;
+    if (auto refused = refusal(*request)) {
+      // A body that has not arrived whole would be read as the next request: close instead.
+      if (*length > buffer.size()) {
+        co_await refuse_and_close(socket, std::move(*refused));
+        co_return;
+      }
+      buffer.erase(0, *length);
+      response = std::move(*refused);
+    } else {
+      if (*length > buffer.size() && ascii_lower(request->header("expect").value_or("")) == "100-continue") {
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto sent = co_await within(asio::async_write(socket, asio::buffer(kContinue), kTuple), limits_.transfer);
+        if (!sent || std::get<0>(*sent)) co_return;
+      }
+      if (buffer.size() < *length) {
+        auto body = co_await within(asio::async_read(socket, asio::dynamic_buffer(buffer),
+                                                     asio::transfer_exactly(*length - buffer.size()), kTuple),
+                                    limits_.transfer);
+        if (!body || std::get<0>(*body)) co_return;
+      }
+      request->body = buffer.substr(0, *length);
+      buffer.erase(0, *length);
+      response = co_await respond(*request);
     }
-    if (buffer.size() < *length) {
-      auto body = co_await within(asio::async_read(socket, asio::dynamic_buffer(buffer),
-                                                   asio::transfer_exactly(*length - buffer.size()), kTuple),
-                                  limits_.transfer);
-      if (!body || std::get<0>(*body)) co_return;
-    }
-    request->body = buffer.substr(0, *length);
-    buffer.erase(0, *length);
-
-    http::Response response = co_await respond(*request);
     bool keep_alive = request->keep_alive();
     std::string out = http::serialize(response, keep_alive, request->method == "HEAD");
     auto written = co_await within(asio::async_write(socket, asio::buffer(out), kTuple), limits_.transfer);
@@ -236,21 +248,26 @@ bool BrowserServer::own_origin(std::optional<std::string_view> origin) const {
   return o == fmt::format("http://127.0.0.1:{}", port_) || o == fmt::format("http://localhost:{}", port_);
 }
 
-asio::awaitable<http::Response> BrowserServer::respond(http::Request& request) {
+std::optional<http::Response> BrowserServer::refusal(const http::Request& request) const {
   auto host = request.header("host");
   if (!host || !own_host(*host) || !own_origin(request.header("origin")))
-    co_return json_error(403, "Request from a foreign origin refused");
-
-  std::string_view path = request.path();
-  if (!is_api_path(path)) {
-    if (request.method != "GET" && request.method != "HEAD") co_return method_not_allowed("GET, HEAD");
-    co_return asset(request);
+    return json_error(403, "Request from a foreign origin refused");
+  if (!is_api_path(request.path())) {
+    if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET, HEAD");
+    return std::nullopt;
   }
-  if (request.method != "POST") co_return method_not_allowed("POST");
+  if (request.method != "POST") return method_not_allowed("POST");
   auto key = request.header("x-vexo-key");
-  if (!key || !router_.key_accepted(*key)) co_return json_error(403, "Invalid invocation key");
+  if (!key || !router_.key_accepted(*key)) return json_error(403, "Invalid invocation key");
+  return std::nullopt;
+}
 
-  if (path == "/invoke") co_return co_await invoke(request, *key);
+asio::awaitable<http::Response> BrowserServer::respond(http::Request& request) {
+  std::string_view path = request.path();
+  if (!is_api_path(path)) co_return asset(request);
+  std::string_view key = *request.header("x-vexo-key");  // checked by refusal()
+
+  if (path == "/invoke") co_return co_await invoke(request, key);
   if (path == "/dialog") co_return co_await take_dialog(request);
   if (path == "/dialog/answer") co_return answer_dialog(request);
   co_return receive_file(request);

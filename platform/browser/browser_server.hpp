@@ -37,7 +37,7 @@ struct ServerLimits {
 //   POST /dialog/answer   {"ticket","value"} | {"ticket","error"}: what the user chose
 //   POST /picked          a picked file's bytes (X-Vexo-Dialog, X-Vexo-File-Name, X-Vexo-File-Count)
 // Every request must name this server in Host (and Origin, when sent); every POST must carry the
-// invocation key in X-Vexo-Key. Otherwise 403.
+// invocation key in X-Vexo-Key. Otherwise 403, decided before the body is read.
 //
 // The io_context must be run by one thread only: connections and the desk share it without locks,
 // and answers that arrive on other threads are posted onto it. Replies hold the io_context, so a
@@ -59,6 +59,9 @@ class BrowserServer {
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> serve(asio::ip::tcp::socket socket);
   asio::awaitable<void> refuse_and_close(asio::ip::tcp::socket& socket, http::Response response);
+  // The refusal that the request's head alone decides (Host, Origin, method, key), checked before
+  // any of its body is read; nothing when the request may go on.
+  std::optional<http::Response> refusal(const http::Request& request) const;
   asio::awaitable<http::Response> respond(http::Request& request);
   asio::awaitable<http::Response> invoke(const http::Request& request, std::string_view key);
   asio::awaitable<http::Response> take_dialog(const http::Request& request);

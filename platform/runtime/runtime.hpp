@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -38,13 +40,26 @@ class Runtime {
   template <class Fn>
   asio::awaitable<std::invoke_result_t<Fn>> run_blocking(Fn fn);
 
+  // Runs `fn` on a thread started for this call alone and resumes the awaiting task as
+  // run_blocking does. For work that a peer may make as long as it likes (its statements): any
+  // number may run at once, and none holds up the blocking pool or another such call. The result
+  // type must be default-constructible. stop() waits until these threads have finished.
+  template <class Fn>
+  asio::awaitable<std::invoke_result_t<Fn>> run_on_own_thread(Fn fn);
+
   void stop();
 
  private:
+  void own_thread_started();
+  void own_thread_finished();
+
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::thread_pool blocking_;
   std::vector<std::thread> workers_;
+  std::mutex own_threads_mutex_;
+  std::condition_variable own_threads_done_;
+  unsigned own_threads_ = 0;
 };
 
 }  // namespace vexo::platform

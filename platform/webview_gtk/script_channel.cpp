@@ -1,7 +1,10 @@
 #include "platform/webview_gtk/script_channel.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/shell/json_nesting.hpp"
 #include "platform/webview_gtk/app_origin.hpp"
 #include "platform/webview_gtk/main_thread.hpp"
 
@@ -46,20 +49,23 @@ struct Call {
   Json args;
 };
 
-bool read_call(JSCValue* message, Call& call) {
-  if (!jsc_value_is_string(message)) return false;
+// Nothing when the call was read; else why not.
+std::optional<std::string> read_call(JSCValue* message, Call& call) {
+  if (!jsc_value_is_string(message)) return kMalformedCall;
   char* text = jsc_value_to_string(message);
-  Json parsed = Json::parse(text, nullptr, false);
+  bool too_deep = nests_too_deeply(text);
+  Json parsed = too_deep ? Json() : Json::parse(text, nullptr, false);
   g_free(text);
-  if (!parsed.is_object()) return false;
+  if (too_deep) return "The call could not be read: " + too_deep_text();
+  if (!parsed.is_object()) return kMalformedCall;
   auto key = parsed.find("key");
   auto cmd = parsed.find("cmd");
-  if (key == parsed.end() || !key->is_string() || cmd == parsed.end() || !cmd->is_string()) return false;
+  if (key == parsed.end() || !key->is_string() || cmd == parsed.end() || !cmd->is_string()) return kMalformedCall;
   call.key = key->get<std::string>();
   call.cmd = cmd->get<std::string>();
   auto args = parsed.find("args");
   call.args = args == parsed.end() ? Json::object() : std::move(*args);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,8 +86,8 @@ gboolean ScriptChannel::on_message(WebKitUserContentManager*, JSCValue* message,
 
 void ScriptChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   Call call;
-  if (!read_call(message, call)) {
-    webkit_script_message_reply_return_error_message(reply, kMalformedCall);
+  if (auto fault = read_call(message, call)) {
+    webkit_script_message_reply_return_error_message(reply, fault->c_str());
     return;
   }
   // The message carries no frame or origin; the key and the page the view shows stand for it.

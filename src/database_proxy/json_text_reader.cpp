@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <fmt/format.h>
 #include <system_error>
+#include <vector>
+
+#include "platform/shell/json_nesting.hpp"
 
 namespace vexo::database_proxy {
 namespace {
-
-// Deep enough for any record; shallow enough that a hostile line cannot exhaust the stack.
-constexpr int kMaxDepth = 128;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -132,7 +132,7 @@ std::string_view eof_inside(char close) {
 }  // namespace
 
 bool JsonTextReader::begin_members(char close) {
-  if (++depth_ > kMaxDepth) fail("recursion limit exceeded");
+  if (++depth_ > static_cast<int>(platform::JSON_NESTING_LIMIT)) fail("recursion limit exceeded");
   take();
   auto next = peek();
   if (!next) fail(eof_inside(close));
@@ -156,6 +156,53 @@ bool JsonTextReader::next_member(char close) {
     fail("trailing comma");
   }
   return true;
+}
+
+void JsonTextReader::skip_value() {
+  // The closing characters of the arrays and objects entered, innermost last: a stack of our own,
+  // so that depth costs memory in proportion to the text and never the thread's stack.
+  std::vector<char> open;
+  do {
+    auto next = peek();
+    if (next == '[' || next == '{') {
+      char close = *next == '[' ? ']' : '}';
+      take();
+      auto first = peek();
+      if (!first) fail(eof_inside(close));
+      if (*first != close) {
+        open.push_back(close);
+        if (close == '}') {
+          read_key();
+          expect_colon();
+        }
+        continue;
+      }
+      take();
+    } else {
+      read_value();  // not an array or object, so nothing nested
+    }
+    // A value is complete: close what it completes, up to the next member.
+    while (!open.empty()) {
+      char close = open.back();
+      auto after = peek();
+      if (!after) fail(eof_inside(close));
+      take();
+      if (*after == close) {
+        open.pop_back();
+        continue;
+      }
+      if (*after != ',') fail(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`");
+      if (peek() == close) {
+        take();
+        fail("trailing comma");
+      }
+      if (close == '}') {
+        read_key();
+        expect_colon();
+      }
+      break;
+    }
+  } while (!open.empty());
 }
 
 std::string JsonTextReader::read_key() {

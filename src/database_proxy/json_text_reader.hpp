@@ -30,7 +30,10 @@ class JsonTextReader {
   std::optional<char> peek();
 
   std::string read_string();
+  // Refuses values nested deeper than JSON_NESTING_LIMIT.
   Json read_value();
+  // Reads past one value, checking it as read_value does but keeping nothing, at any depth.
+  void skip_value();
 
   // Members of an array (`close` ']') or object ('}'): begin_members reads the opening character
   // and answers whether a member follows; next_member, after each member, answers whether a ','

@@ -25,7 +25,10 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
   network::Dialed dialed = co_await network::dial(runtime, address, limits.connect);
   if (!dialed.socket) fail(fmt::format("Failed to connect to host at {}: {}", address, dialed.error));
   asio::ip::tcp::socket& socket = *dialed.socket;
-  network::LineReader lines(socket);
+  // The host never sends a longer line; a host that does cannot fill this program's memory.
+  network::LineReader lines(socket, {network::MAX_RESPONSE_LINE});
+  const std::string too_long =
+      fmt::format("Host response too long: an answer may hold at most {} bytes", network::MAX_RESPONSE_LINE);
 
   // The welcome's content does not matter, and a host that closes here is caught by the
   // missing response below.
@@ -33,6 +36,7 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
   if (!welcome) fail(fmt::format("Failed to read welcome from host: timed out after {} ms", limits.welcome.count()));
   if (welcome->outcome == network::LineRead::Outcome::Failed)
     fail(fmt::format("Failed to read welcome from host: {}", welcome->error));
+  if (welcome->outcome == network::LineRead::Outcome::TooLong) fail(fmt::format("Failed to read welcome from host: {}", too_long));
 
   std::string request = write_db_query(query) + "\n";
   if (auto [error, sent] = co_await asio::async_write(socket, asio::buffer(request), network::kAsTuple); error)
@@ -44,6 +48,7 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
   if (response->outcome == network::LineRead::Outcome::Failed)
     fail(fmt::format("Failed to read response from host: {}", response->error));
   if (response->outcome == network::LineRead::Outcome::End) fail("Host closed connection without response");
+  if (response->outcome == network::LineRead::Outcome::TooLong) fail(too_long);
 
   std::string_view line = network::trim_white_space(response->text);
   DbQueryResult result;

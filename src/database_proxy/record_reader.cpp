@@ -40,10 +40,12 @@ void read_record(std::string_view text, RecordFields& fields) {
         auto index = field_index(fields, key);
         if (index && seen[*index]) reader.fail(fmt::format("duplicate field `{}`", key));
         reader.expect_colon();
-        Json value = reader.read_value();
-        if (!index) continue;
+        if (!index) {
+          reader.skip_value();
+          continue;
+        }
         seen[*index] = true;
-        check(fields.set(*index, std::move(value)));
+        check(fields.set(*index, reader.read_value()));
       } while (reader.next_member('}'));
     }
     check(fields.finish());

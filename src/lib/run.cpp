@@ -17,6 +17,7 @@
 #include "platform/webview_gtk/desktop_frontend.hpp"
 #include "src/lib/app_config.hpp"
 #include "src/lib/commands.hpp"
+#include "src/network/descriptor_limit.hpp"
 #include "src/network/network_manager.hpp"
 
 namespace vexo {
@@ -88,6 +89,7 @@ platform::AppConfig assemble_config() {
 
 void run(int argc, char** argv) {
   Options options = parse_options(argc, argv);
+  network::raise_descriptor_limit();
 
   auto manager = std::make_shared<network::NetworkManager>();
 

@@ -76,7 +76,8 @@ std::vector<std::string> override_subnets(std::string_view list) {
 }
 
 std::vector<std::string> subnets_to_scan() {
-  if (const char* list = std::getenv(DISCOVERY_SUBNETS_VARIABLE); list && *list) {
+  // Set but empty is a list of no subnets, never a licence to scan the real network.
+  if (const char* list = std::getenv(DISCOVERY_SUBNETS_VARIABLE)) {
     log(fmt::format("Scanning the subnets given in {}: {}", DISCOVERY_SUBNETS_VARIABLE, list));
     return override_subnets(list);
   }

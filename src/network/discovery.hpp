@@ -26,7 +26,7 @@ inline constexpr std::array<std::string_view, 4> IPV6_FALLBACK_SUBNETS{"192.168.
 // Set to a comma-separated list of loopback subnets ("127.0.0,127.1.2"), discovery scans exactly
 // those, in order, and neither learns the local address nor touches the network: what tests and
 // benchmarks use. Entries outside 127.0.0.0/8 are ignored (and logged), so the variable can never
-// point a scan at a real network.
+// point a scan at a real network; set but empty, nothing is scanned.
 inline constexpr const char* DISCOVERY_SUBNETS_VARIABLE = "VEXO_DISCOVERY_SUBNETS";
 
 // The subnets to scan for a detected local address (nullopt: detection failed), with the log line

@@ -15,7 +15,7 @@ asio::awaitable<bool> first_line_is_welcome(platform::Runtime& runtime, std::uin
   Dialed dialed = co_await dial(runtime, fmt::format("127.0.0.1:{}", port), GREETING_TIMEOUT);
   if (!dialed.socket) co_return false;
   // A listener that sends more than a welcome line without a line feed is not a host.
-  LineReader lines(*dialed.socket, host_welcome_line().size());
+  LineReader lines(*dialed.socket, {.line = host_welcome_line().size()});
   LineRead first = co_await lines.next();
   co_return first.outcome == LineRead::Outcome::Line && first.text == host_welcome_line();
 }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/bridges/sql/file_confinement.hpp"
 #include "platform/bridges/sql/sql_error.hpp"
 #include "platform/bridges/sql/sql_values.hpp"
 #include "src/network/diagnostics.hpp"
@@ -38,6 +39,14 @@ struct Failure {
 
 constexpr std::string_view kReturnedRows = "Execute returned results - did you mean to call query?";
 
+// How many virtual machine steps a statement takes between two looks at its watch.
+constexpr int kStepsBetweenChecks = 1000;
+
+int interrupt_when_watched(void* watched) {
+  const auto& watch = *static_cast<const StatementWatch*>(watched);
+  return watch.abandoned.load(std::memory_order_relaxed) || std::chrono::steady_clock::now() >= watch.deadline;
+}
+
 Connection open_connection(const std::filesystem::path& db_path) {
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
                          SQLITE_OPEN_EXRESCODE;
@@ -52,6 +61,7 @@ Connection open_connection(const std::filesystem::path& db_path) {
     if ((rc & 0xFF) == SQLITE_CANTOPEN) description += ": " + db_path.string();
     throw open_failure(std::move(description));
   }
+  if (!platform::confine_to_own_file(db.get())) throw open_failure(sqlite3_errmsg(db.get()));
   if (sqlite3_busy_timeout(db.get(), HOST_BUSY_TIMEOUT) != SQLITE_OK)
     diagnostic(fmt::format("[vexo-network] Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
 
@@ -105,16 +115,29 @@ std::vector<Column> row_keys(sqlite3_stmt* statement) {
   return keys;
 }
 
+// At least the bytes that the column's value takes in the answer line, learnt without converting
+// the value (a zeroblob stays unexpanded).
+std::size_t answer_bytes(sqlite3_stmt* statement, int index) {
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_TEXT: return static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+    case SQLITE_BLOB: return (static_cast<std::size_t>(sqlite3_column_bytes(statement, index)) + 2) / 3 * 4;
+    default: return 1;
+  }
+}
+
 DbQueryResult run_select(sqlite3* db, const DbQuery& query, const std::vector<platform::SqlValue>& values) {
   Statement statement = prepare(db, query.sql, "Failed to prepare SELECT: ");
   Json rows = Json::array();
   if (!statement) return DbQueryResult::rows(std::move(rows));
   auto keys = row_keys(statement.get());
   bind_values(statement.get(), values, "SELECT failed: ");
+  std::size_t answer_size = 0;
   while (true) {
     int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw Failure{fmt::format("Row read failed: {}", sqlite3_errmsg(db))};
+    for (const Column& key : keys) answer_size += key.name.size() + 4 + answer_bytes(statement.get(), key.index);
+    if (answer_size > MAX_RESPONSE_LINE) throw Failure{result_too_large_text()};
     Json row = Json::object();
     for (const Column& key : keys) {
       try {
@@ -150,9 +173,17 @@ DbQueryResult run_execute(sqlite3* db, const DbQuery& query, const std::vector<p
 
 }  // namespace
 
-DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query) {
+std::string result_too_large_text() {
+  return fmt::format("Result too large: an answer may hold at most {} bytes", MAX_RESPONSE_LINE);
+}
+
+DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query,
+                             const StatementWatch* watch) {
   try {
     Connection db = open_connection(db_path);
+    if (watch)
+      sqlite3_progress_handler(db.get(), kStepsBetweenChecks, interrupt_when_watched,
+                               const_cast<StatementWatch*>(watch));
     std::vector<platform::SqlValue> values;
     try {
       values = platform::sql_values_from_json(query.params);

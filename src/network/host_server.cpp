@@ -1,7 +1,9 @@
 #include "src/network/host_server.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 #include <string>
 #include <system_error>
@@ -10,7 +12,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
 #include "platform/shell/config_dir.hpp"
@@ -33,7 +37,9 @@ using asio::ip::tcp;
 using database_proxy::DbQueryResult;
 using DbPath = std::shared_ptr<const std::filesystem::path>;
 
-constexpr int kBacklog = 128;
+// How long the accept loop rests after a passing failure (out of descriptors, an aborted
+// handshake) before it accepts again.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 // After refusing an over-long line, how long the host reads and drops what the client is still
 // sending, so that closing does not reset the connection before the refusal has arrived.
 constexpr std::chrono::seconds kDrainAfterRefusal{2};
@@ -42,16 +48,27 @@ void log(std::string_view text) { diagnostic(fmt::format("[vexo-network] {}", te
 
 std::string peer_text(const tcp::endpoint& peer) { return fmt::format("{}:{}", peer.address().to_string(), peer.port()); }
 
-// The listener, with the backlog that pending workstations queue in. SO_REUSEADDR on Linux
-// never lets a second listener share the port; it lets a restarted host bind again while
-// connections of its previous run linger in TIME_WAIT.
+// The listener, with the system's largest backlog, so that a burst of connects is queued rather
+// than refused. SO_REUSEADDR on Linux never lets a second listener share the port; it lets a
+// restarted host bind again while connections of its previous run linger in TIME_WAIT.
 std::error_code listen_on(tcp::acceptor& listener, const tcp::endpoint& endpoint) {
   std::error_code error;
   listener.open(endpoint.protocol(), error);
   if (!error) listener.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) listener.bind(endpoint, error);
-  if (!error) listener.listen(kBacklog, error);
+  if (!error) listener.listen(asio::socket_base::max_listen_connections, error);
   return error;
+}
+
+// HOST_BIND_ADDRESS, unless the test variable names a loopback address.
+asio::ip::address_v4 bind_address() {
+  const char* wanted = std::getenv(HOST_BIND_VARIABLE);
+  if (!wanted) return asio::ip::address_v4::any();
+  std::error_code invalid;
+  auto address = asio::ip::make_address_v4(wanted, invalid);
+  if (invalid || !address.is_loopback())
+    throw platform::CommandError(fmt::format("Failed to bind: {} takes a loopback address only", HOST_BIND_VARIABLE));
+  return address;
 }
 
 // Reads and drops until the client closes; answers the error that ended it.
@@ -63,21 +80,71 @@ asio::awaitable<std::error_code> drain(tcp::socket& socket) {
   }
 }
 
-asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db_path, platform::Runtime& runtime) {
+// The bytes of request lines held for all connections of every server of this program.
+LineBudget& held_requests() {
+  static LineBudget budget(MAX_HELD_REQUEST_BYTES);
+  return budget;
+}
+
+// A running statement's watch over its connection, on the connection's strand.
+struct HangupWatch {
+  std::shared_ptr<StatementWatch> statement;
+  bool statement_ended = false;
+  // How the client's stream ended, when it did while the statement ran: nothing more is read
+  // from it then (a second read would wait for an end already reported).
+  std::optional<std::error_code> stream_end;
+};
+
+// Marks the statement abandoned when the client's stream ends or fails while it runs. Bytes that
+// the client sends meanwhile (a further request) end the watching and are left for the reader.
+// Once the statement has ended, the connection's pending wait is cancelled and this returns
+// without touching the connection again (which may be gone by then).
+asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr<HangupWatch> watch) {
+  // A peek: a request sent ahead stays in the socket for the reader.
+  char byte;
+  auto [error, peeked] =
+      co_await connection.async_receive(asio::buffer(&byte, 1), tcp::socket::message_peek, kAsTuple);
+  if (watch->statement_ended || (!error && peeked > 0)) co_return;
+  watch->stream_end = error ? error : asio::error::eof;
+  watch->statement->abandoned = true;
+}
+
+asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db_path, tcp::socket& connection,
+                                      bool watch_hangup, std::optional<std::error_code>& stream_end,
+                                      platform::Runtime& runtime) {
   database_proxy::DbQuery query;
   try {
     query = database_proxy::read_db_query(request);
   } catch (const database_proxy::JsonReadError& e) {
     co_return DbQueryResult::failure(fmt::format("Invalid query JSON: {}", e.what()));
   }
-  auto execution = [db_path, query = std::move(query)] { return run_host_query(*db_path, query); };
+  auto watch = std::make_shared<HangupWatch>(HangupWatch{std::make_shared<StatementWatch>(), false, std::nullopt});
+  watch->statement->deadline = std::chrono::steady_clock::now() + HOST_RESPONSE_LIMIT;
+  if (watch_hangup)
+    asio::co_spawn(co_await asio::this_coro::executor, abandon_on_hangup(connection, watch), asio::detached);
+  auto execution = [db_path, query = std::move(query), statement = watch->statement] {
+    return run_host_query(*db_path, query, statement.get());
+  };
   DbQueryResult result;
   try {
-    result = co_await runtime.run_blocking(std::move(execution));
+    result = co_await runtime.run_on_own_thread(std::move(execution));
   } catch (const std::exception& e) {
     result = DbQueryResult::failure(fmt::format("Query task panicked: {}", e.what()));
   }
+  watch->statement_ended = true;
+  stream_end = watch->stream_end;
+  if (watch_hangup) {
+    std::error_code ignored;
+    connection.cancel(ignored);  // only the watch waits on it now
+  }
   co_return result;
+}
+
+// The response line; one that would pass the answer bound is replaced by the failure saying so.
+std::string response_line(const DbQueryResult& result) {
+  std::string line = database_proxy::serialize_db_query_result(result) + "\n";
+  if (line.size() <= MAX_RESPONSE_LINE) return line;
+  return database_proxy::serialize_db_query_result(DbQueryResult::failure(result_too_large_text())) + "\n";
 }
 
 asio::awaitable<void> handle_host_client(tcp::socket connection, std::string peer, DbPath db_path,
@@ -89,15 +156,20 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
     co_return;
   }
 
-  LineReader lines(connection, MAX_REQUEST_LINE);
+  LineReader lines(connection, {MAX_REQUEST_LINE, &held_requests(), PARTIAL_LINE_PATIENCE});
   while (true) {
     LineRead read = co_await lines.next();
     DbQueryResult result;
     bool last = false;
+    std::optional<std::error_code> stream_end;
     switch (read.outcome) {
       case LineRead::Outcome::End: log(fmt::format("Client {} disconnected", peer)); co_return;
       case LineRead::Outcome::Failed:
         log(fmt::format("Error reading from client {}: {}", peer, read.error));
+        co_return;
+      case LineRead::Outcome::Stalled:
+        log(fmt::format("Error reading from client {}: no line feed within {} s of the line's last byte", peer,
+                        PARTIAL_LINE_PATIENCE.count()));
         co_return;
       case LineRead::Outcome::TooLong:
         log(fmt::format("Error reading from client {}: request line longer than {} bytes", peer, MAX_REQUEST_LINE));
@@ -105,17 +177,32 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
             fmt::format("Request too long: a request line may hold at most {} bytes", MAX_REQUEST_LINE));
         last = true;
         break;
+      case LineRead::Outcome::OverBudget:
+        log(fmt::format("Error reading from client {}: the host already holds {} bytes of request lines", peer,
+                        MAX_HELD_REQUEST_BYTES));
+        result = DbQueryResult::failure(fmt::format(
+            "Request too long: the request lines of all clients may hold at most {} bytes", MAX_HELD_REQUEST_BYTES));
+        last = true;
+        break;
       case LineRead::Outcome::Line: {
         std::string_view request = trim_white_space(read.text);
         if (request.empty()) continue;
         log(fmt::format("Received from {}: {}", peer, request));
-        result = co_await answer(request, db_path, runtime);
+        // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
+        // otherwise the end of its stream while the statement runs means it has gone.
+        bool watch_hangup = !lines.ended() && !lines.has_buffered();
+        result = co_await answer(request, db_path, connection, watch_hangup, stream_end, runtime);
         break;
       }
     }
-    std::string response = database_proxy::serialize_db_query_result(result) + "\n";
+    std::string response = response_line(result);
     if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(response), kAsTuple); error) {
       log(fmt::format("Error sending response to {}: {}", peer, describe_error(error)));
+      co_return;
+    }
+    if (stream_end) {
+      if (*stream_end == asio::error::eof) log(fmt::format("Client {} disconnected", peer));
+      else log(fmt::format("Error reading from client {}: {}", peer, describe_error(*stream_end)));
       co_return;
     }
     if (last) {
@@ -127,6 +214,15 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
   }
 }
 
+// Failures that pass once connections close or the system recovers; any other ends the loop.
+bool passes(const std::error_code& error) {
+  return error == asio::error::no_descriptors || error == std::errc::too_many_files_open_in_system ||
+         error == asio::error::connection_aborted || error == asio::error::no_buffer_space ||
+         error == asio::error::no_memory || error == std::errc::protocol_error ||
+         error == std::errc::operation_not_permitted || error == asio::error::interrupted ||
+         error == asio::error::try_again;
+}
+
 asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, DbPath db_path,
                                              platform::Runtime& runtime) {
   while (true) {
@@ -134,6 +230,11 @@ asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> list
     auto [error, connection] = co_await listener->async_accept(peer_endpoint, kAsTuple);
     if (error) {
       log(fmt::format("Accept error: {}", describe_error(error)));
+      if (passes(error)) {
+        asio::steady_timer rest(listener->get_executor(), kAcceptRetry);
+        co_await rest.async_wait(kAsTuple);
+        continue;
+      }
       std::error_code ignored;
       listener->close(ignored);
       co_return;
@@ -172,7 +273,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   std::string address = fmt::format("{}:{}", HOST_BIND_ADDRESS, port);
   log(fmt::format("Attempting to bind to {}", address));
   auto listener = std::make_shared<tcp::acceptor>(context.runtime().io());
-  tcp::endpoint endpoint(asio::ip::address_v4::any(), port);  // HOST_BIND_ADDRESS
+  tcp::endpoint endpoint(bind_address(), port);
   if (std::error_code error = listen_on(*listener, endpoint)) {
     std::string description = describe_error(error);
     log(fmt::format("Failed to bind to port {}: {}", port, description));

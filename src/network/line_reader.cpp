@@ -1,9 +1,10 @@
 #include "src/network/line_reader.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include <asio/buffer.hpp>
-#include <asio/read_until.hpp>
 
 #include "platform/bridges/text/utf8_decode.hpp"
 #include "src/network/deadline.hpp"
@@ -34,28 +35,79 @@ std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::
 
 }  // namespace
 
-LineReader::LineReader(asio::ip::tcp::socket& socket, std::size_t limit) : socket_(socket), limit_(limit) {
+bool LineBudget::take(std::size_t bytes) {
+  std::size_t held = held_.load();
+  do {
+    if (bytes > limit_ - held) return false;
+  } while (!held_.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+void LineBudget::give_back(std::size_t bytes) { held_.fetch_sub(bytes); }
+
+LineReader::LineReader(asio::ip::tcp::socket& socket, LineLimits limits) : socket_(socket), limits_(limits) {
   buffer_.reserve(kReadBuffer);
 }
 
+LineReader::~LineReader() {
+  give_back_line();
+  if (limits_.budget) limits_.budget->give_back(buffer_.size());
+}
+
+void LineReader::give_back_line() {
+  if (limits_.budget) limits_.budget->give_back(line_held_);
+  line_held_ = 0;
+}
+
 asio::awaitable<LineRead> LineReader::next() {
-  // The end was already seen: the socket would not report it a second time.
-  if (ended_) co_return LineRead{LineRead::Outcome::End, {}, {}};
-  auto [error, length] = co_await asio::async_read_until(socket_, asio::dynamic_buffer(buffer_, limit_), '\n', kAsTuple);
+  give_back_line();
   std::string line;
-  if (!error) {
-    line = buffer_.substr(0, length);
-    buffer_.erase(0, length);
-  } else if (error == asio::error::eof) {
-    ended_ = true;
-    if (buffer_.empty()) co_return LineRead{LineRead::Outcome::End, {}, {}};
-    line = std::move(buffer_);
-    buffer_.clear();
-  } else if (error == asio::error::not_found) {
-    co_return LineRead{LineRead::Outcome::TooLong, {}, {}};
-  } else {
-    co_return LineRead{LineRead::Outcome::Failed, {}, describe_error(error)};
+  while (true) {
+    if (auto lf = buffer_.find('\n', scanned_); lf != std::string::npos) {
+      line = buffer_.substr(0, lf + 1);
+      buffer_.erase(0, lf + 1);
+      break;
+    }
+    scanned_ = buffer_.size();
+    if (ended_) {
+      if (buffer_.empty()) co_return LineRead{LineRead::Outcome::End, {}, {}};
+      line = std::move(buffer_);
+      buffer_.clear();
+      break;
+    }
+    if (buffer_.size() >= limits_.line) co_return LineRead{LineRead::Outcome::TooLong, {}, {}};
+
+    // Read straight onto the end of the buffer: a long line arrives in large reads, not in
+    // thousands of small ones.
+    std::size_t held = buffer_.size();
+    std::size_t room = std::min(std::max(kReadBuffer, held), limits_.line - held);
+    buffer_.resize(held + room);
+    auto into = asio::buffer(buffer_.data() + held, room);
+    std::error_code error;
+    std::size_t length = 0;
+    if (limits_.patience && held > 0) {
+      auto read = co_await within(socket_.async_read_some(into, kAsTuple), *limits_.patience);
+      if (read) std::tie(error, length) = *read;
+      buffer_.resize(held + length);
+      if (!read) co_return LineRead{LineRead::Outcome::Stalled, {}, {}};
+    } else {
+      std::tie(error, length) = co_await socket_.async_read_some(into, kAsTuple);
+      buffer_.resize(held + length);
+    }
+    if (error == asio::error::eof) {
+      ended_ = true;
+      continue;
+    }
+    if (error) co_return LineRead{LineRead::Outcome::Failed, {}, describe_error(error)};
+    if (limits_.budget && !limits_.budget->take(length)) {
+      buffer_.resize(held);
+      co_return LineRead{LineRead::Outcome::OverBudget, {}, {}};
+    }
   }
+  scanned_ = 0;
+  line_held_ = limits_.budget ? line.size() : 0;
+  // A long line leaves a large buffer behind; an idle connection should not keep it.
+  if (buffer_.empty() && buffer_.capacity() > 4 * kReadBuffer) std::string().swap(buffer_);
   if (!is_utf8(line)) co_return LineRead{LineRead::Outcome::Failed, {}, "stream did not contain valid UTF-8"};
   co_return LineRead{LineRead::Outcome::Line, std::move(line), {}};
 }

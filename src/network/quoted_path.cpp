@@ -3,36 +3,28 @@
 #include <cstdint>
 #include <fmt/format.h>
 #include <optional>
-#include <span>
 #include <utility>
 #include <string_view>
+
+#include <glib.h>
 
 namespace vexo::network {
 namespace {
 
-struct Range {
-  std::uint32_t first, last;
-};
-
-// Controls, format characters, separators other than the plain space, private use and
-// noncharacters: what a reader cannot see or tell apart.
-constexpr Range kUnprintable[] = {
-    {0x0000, 0x001F}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x1680, 0x1680},
-    {0x180E, 0x180E}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000},
-    {0xD800, 0xF8FF}, {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFF}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
-};
-
-// Combining marks, which would otherwise merge with the character before them.
-constexpr Range kCombining[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
-    {0x20D0, 0x20FF}, {0x302A, 0x302F}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-};
-
-bool in(std::uint32_t cp, std::span<const Range> ranges) {
-  for (const Range& r : ranges)
-    if (cp >= r.first && cp <= r.last) return true;
-  return false;
+// What a reader cannot see or tell apart: controls, format characters, unassigned code points
+// (noncharacters among them), private use, surrogates and every separator but the plain space.
+bool is_unprintable(gunichar cp) {
+  switch (g_unichar_type(cp)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_UNASSIGNED:
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR: return true;
+    case G_UNICODE_SPACE_SEPARATOR: return cp != ' ';
+    default: return false;
+  }
 }
 
 // The code point starting at bytes[i] and its length, or nullopt for bytes that are not UTF-8.
@@ -74,7 +66,8 @@ std::string quoted_path(const std::filesystem::path& path) {
       case '\n': out += "\\n"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (in(cp, kUnprintable) || in(cp, kCombining)) out += fmt::format("\\u{{{:x}}}", cp);
+        // A combining mark would merge with the character before it.
+        if (is_unprintable(cp) || g_unichar_ismark(cp)) out += fmt::format("\\u{{{:x}}}", cp);
         else out += bytes.substr(i, length);
     }
     i += length;

@@ -11,6 +11,7 @@
  * - Every server gets a fresh temporary folder of its own: XDG_CONFIG_HOME=<folder>/config,
  *   HOME=<folder>/home and TMPDIR=<folder>/tmp (where picked files are stored). The database
  *   "vexo.db" lies in `appDir` (<configDir>/org.brackenfold.vexo). stop() removes the folder.
+ *   VEXO_HOST_BIND_ADDRESS=127.0.0.1, so a host it starts is reachable from this machine only.
  * - The server listens on a free port of 127.0.0.1. `url` is the line it printed
  *   (http://127.0.0.1:<port>/#key=<key, percent-encoded>); `urlFor('/some/path')` gives the same
  *   key for another start path. The page drops the key from its address once read, so a new
@@ -102,7 +103,15 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
   installExitHook();
   const [file, args] = command(bin);
   const child = spawn(file, args, {
-    env: { ...process.env, XDG_CONFIG_HOME: configDir, HOME: home, TMPDIR: tmp, ...options.env },
+    // A host started by a test listens on loopback only.
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: configDir,
+      HOME: home,
+      TMPDIR: tmp,
+      VEXO_HOST_BIND_ADDRESS: '127.0.0.1',
+      ...options.env,
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const entry = { child, folder };

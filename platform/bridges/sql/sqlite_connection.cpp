@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bridges/sql/file_confinement.hpp"
 #include "platform/bridges/sql/sql_error.hpp"
 #include "platform/bridges/sql/sql_values.hpp"
 
@@ -74,6 +75,12 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
     sqlite3_close(db_);
     db_ = nullptr;
     throw SqlError("cannot enforce foreign keys: " + message);
+  }
+  if (!confine_to_own_file(db_)) {
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw SqlError("cannot confine the connection to its file: " + message);
   }
 }
 

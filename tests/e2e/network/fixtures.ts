@@ -7,8 +7,8 @@
  *
  * - `discovery`: the subnet ("127.<a>.<b>") the programs scan, and `listen(n)`, which puts a
  *   listener on <subnet>.<n> at the discovery port until it is closed or the test ends.
- * - `startProgram()`: a further program with a folder of its own and a page on it in a browser
- *   context of its own; both end with the test.
+ * - `startProgram(env?)`: a further program with a folder of its own and a page on it in a browser
+ *   context of its own, with `env` added to its environment; both end with the test.
  */
 import type { Page } from '@playwright/test';
 import { createServer, type Server } from 'node:net';
@@ -29,7 +29,7 @@ function discoveryEnv(subnet: string): Record<string, string> {
   return { VEXO_DISCOVERY_SUBNETS: subnet };
 }
 
-export const test = base.extend<{ discovery: Discovery; startProgram: () => Promise<Program> }>({
+export const test = base.extend<{ discovery: Discovery; startProgram: (env?: Record<string, string>) => Promise<Program> }>({
   discovery: async ({}, use, testInfo) => {
     // A subnet per test, so listeners of tests running side by side never meet.
     const subnet = `127.${100 + (testInfo.workerIndex % 150)}.${1 + Math.floor(Math.random() * 254)}`;
@@ -57,8 +57,8 @@ export const test = base.extend<{ discovery: Discovery; startProgram: () => Prom
   },
   startProgram: async ({ browser, discovery }, use) => {
     const started: { vexo: VexoServer; close: () => Promise<void> }[] = [];
-    await use(async () => {
-      const vexo = await startVexoServer({ env: discoveryEnv(discovery.subnet) });
+    await use(async (env = {}) => {
+      const vexo = await startVexoServer({ env: { ...discoveryEnv(discovery.subnet), ...env } });
       const context = await browser.newContext();
       started.push({ vexo, close: () => context.close() });
       const page = await context.newPage();

@@ -155,7 +155,8 @@ test.describe('browsing for hosts', () => {
       (await discovery.listen(7)).address,
       (await discovery.listen(20)).address,
     ];
-    const host = await startProgram();
+    // A host under test listens on one loopback address only: the one the workstation will pick.
+    const host = await startProgram({ VEXO_HOST_BIND_ADDRESS: first });
     const port = await freePort();
     await openSettings(host.page, host.vexo);
     await chooseNetwork(host.page, { mode: 'host', port });
@@ -187,7 +188,6 @@ test.describe('browsing for hosts', () => {
     await net.getByRole('radio', { name: 'Workstation' }).check();
     await expect(found.getByRole('button')).toHaveCount(3);
 
-    // The host program listens on every loopback address, so the picked one reaches it.
     await found.getByRole('button', { name: first }).click();
     expect(await save(page)).toBe('success: Settings saved');
     await expect(chip(page)).toHaveAttribute('title', `Connected to ${first}:${port}`);

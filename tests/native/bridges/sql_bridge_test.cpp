@@ -170,6 +170,24 @@ TEST_F(SqlBridgeTest, FailuresAnswerSqlitesText) {
   EXPECT_EQ(value_of(select("SELECT count(*) AS n FROM teams")).dump(), R"([{"n":1}])");
 }
 
+TEST_F(SqlBridgeTest, StatementsReachOnlyTheLoadedFile) {
+  ASSERT_EQ(value_of(harness.call("plugin:sql|load", {{"db", "sqlite:other.db"}})), "sqlite:other.db");
+  auto other = config_dir() / "other.db";
+  auto copy = home.path() / "copy.db";
+  const std::pair<std::string, const char*> refused[] = {
+      {"ATTACH '" + other.string() + "' AS o", "not authorized"},
+      {"DETACH main", "not authorized"},
+      {"VACUUM INTO '" + copy.string() + "'", "authorization denied"},  // when it attaches its target
+      {"SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')", "no such function: load_extension"},
+  };
+  for (const auto& [query, text] : refused) {
+    EXPECT_EQ(error_of(execute(query)), text) << query;
+    EXPECT_EQ(error_of(select(query)), text) << query;
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(execute("CREATE TABLE t(x)").ok());
+}
+
 TEST_F(SqlBridgeTest, ArgumentsAndConnectionTextsAreChecked) {
   struct Case {
     const char* name;
@@ -231,6 +249,8 @@ TEST_F(SqlBridgeTest, LoadingTheSameTextAgainKeepsTheConnection) {
 }
 
 TEST_F(SqlBridgeTest, StatementsRunInArrivalOrderFromManyThreads) {
+  // Order is what counts here, not durability: 1,200 commits must not wait on a busy disk.
+  ASSERT_TRUE(execute("PRAGMA synchronous=OFF").ok());
   ASSERT_TRUE(execute("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, caller INTEGER, seq INTEGER)").ok());
   constexpr int kCallers = 8, kEach = 150;
   std::vector<std::vector<std::future<Outcome>>> answers(kCallers);

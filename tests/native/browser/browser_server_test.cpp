@@ -20,6 +20,7 @@
 #include "platform/browser/page_services.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/shell/invocation_key.hpp"
+#include "platform/shell/json_nesting.hpp"
 #include "tests/native/browser/http_client.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
@@ -264,6 +265,41 @@ TEST_F(BrowserServerTest, RefusesMalformedCallsAndMethods) {
   HttpAnswer put = client.exchange("PUT", "/", {}, "x");
   EXPECT_EQ(put.status, 405);
   EXPECT_EQ(put.headers["allow"], "GET, HEAD");
+  EXPECT_EQ(handled_, 0);
+}
+
+TEST_F(BrowserServerTest, RefusesCallsNestedTooDeeply) {
+  HttpClient client(port_);
+  auto nested = [](std::size_t depth) {
+    return R"({"cmd":"echo","args":{"v":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  HttpAnswer refused = call(client, nested(JSON_NESTING_LIMIT - 1));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(json(refused)["error"], "The request body is refused: arrays and objects nest deeper than 128 levels");
+  EXPECT_EQ(handled_, 0);
+  HttpAnswer accepted = call(client, nested(JSON_NESTING_LIMIT - 2));
+  EXPECT_EQ(accepted.status, 200);
+  EXPECT_EQ(json(accepted)["ok"], true);
+}
+
+// The refusal comes before the body: a client that never sends it is still answered, at once.
+TEST_F(BrowserServerTest, RefusesForeignOrKeylessCallsBeforeReadingTheirBodies) {
+  const std::string own_host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::pair<std::string, int> cases[] = {
+      {"POST /invoke HTTP/1.1\r\n" + own_host + "Content-Length: 4000\r\n\r\n", 403},
+      {"POST /invoke HTTP/1.1\r\n" + own_host + "X-Vexo-Key: " + new_invocation_key() + "\r\nContent-Length: 4000\r\n\r\n", 403},
+      {"POST /invoke HTTP/1.1\r\nHost: example.com\r\nX-Vexo-Key: " + key_ + "\r\nContent-Length: 4000\r\n\r\n", 403},
+      {"POST /invoke HTTP/1.1\r\n" + own_host + "Origin: http://example.com\r\nX-Vexo-Key: " + key_ +
+           "\r\nContent-Length: 4000\r\n\r\n", 403},
+      {"PUT / HTTP/1.1\r\n" + own_host + "Content-Length: 4000\r\n\r\n", 405},
+  };
+  for (const auto& [head, status] : cases) {
+    SCOPED_TRACE(head);
+    HttpClient client(port_);
+    client.send(head);
+    EXPECT_EQ(client.receive().status, status);
+    EXPECT_TRUE(client.closed_by_server());
+  }
   EXPECT_EQ(handled_, 0);
 }
 

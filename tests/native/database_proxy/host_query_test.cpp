@@ -190,6 +190,70 @@ TEST_F(HostQueryTest, AWriterWaitsForAnotherConnectionsLock) {
   EXPECT_GE(waited, 250ms);
 }
 
+TEST_F(HostQueryTest, StatementsReachOnlyTheServedFile) {
+  auto other = dir.path() / "other.db";
+  run_host_query(other, DbQuery{"CREATE TABLE secret(x)", Json::array(), QueryKind::Execute});
+  auto copy = dir.path() / "copy.db";
+  struct Case {
+    std::string sql;
+    QueryKind kind;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ATTACH '" + other.string() + "' AS o", QueryKind::Execute, "Execute failed: not authorized"},
+      {"ATTACH ':memory:' AS m", QueryKind::Execute, "Execute failed: not authorized"},
+      {"DETACH main", QueryKind::Execute, "Execute failed: not authorized"},
+      // Refused when it attaches its target, which SQLite words differently.
+      {"VACUUM INTO '" + copy.string() + "'", QueryKind::Execute, "Execute failed: authorization denied"},
+      {"VACUUM INTO '" + copy.string() + "'", QueryKind::Select, "Row read failed: authorization denied"},
+      {"SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')", QueryKind::Select,
+       "Failed to prepare SELECT: no such function: load_extension"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_host_query(db, DbQuery{c.sql, Json::array(), c.kind}).error, c.error) << c.sql;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"({"success":true,"data":[{"n":0}]})");
+}
+
+TEST_F(HostQueryTest, AWatchedStatementStopsWhenAbandonedOrPastItsDeadline) {
+  const std::string endless = "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT max(n) FROM c";
+  StatementWatch late;
+  late.deadline = std::chrono::steady_clock::now() + 200ms;
+  EXPECT_EQ(run_host_query(db, DbQuery{endless, Json::array(), QueryKind::Select}, &late).error,
+            "Row read failed: interrupted");
+
+  StatementWatch abandoned;
+  std::thread leaving([&abandoned] {
+    std::this_thread::sleep_for(200ms);
+    abandoned.abandoned = true;
+  });
+  auto result = run_host_query(db, DbQuery{"INSERT INTO t(x) SELECT n FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
+                                           "SELECT n + 1 FROM c) SELECT n FROM c) WHERE n < 0",
+                                           Json::array(), QueryKind::Execute},
+                               &abandoned);
+  leaving.join();
+  EXPECT_EQ(result.error, "Execute failed: interrupted");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"({"success":true,"data":[{"n":0}]})");
+
+  // A watch that never fires changes nothing.
+  StatementWatch quiet;
+  EXPECT_EQ(serialize_db_query_result(run_host_query(db, DbQuery{"SELECT 3 AS three", Json::array(), QueryKind::Select}, &quiet)),
+            R"({"success":true,"data":[{"three":3}]})");
+}
+
+TEST_F(HostQueryTest, AnAnswerPastItsBoundFailsWithoutBeingBuilt) {
+  const std::string too_large = "Result too large: an answer may hold at most 33554432 bytes";
+  EXPECT_EQ(run_host_query(db, DbQuery{"SELECT zeroblob(200000000) AS b", Json::array(), QueryKind::Select}).error, too_large);
+  // Many rows add up as well; a row just inside the bound is answered.
+  EXPECT_EQ(run_host_query(db, DbQuery{"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 40) "
+                                       "SELECT zeroblob(1000000) AS b FROM c",
+                                       Json::array(), QueryKind::Select})
+                .error,
+            too_large);
+  auto near = run_host_query(db, DbQuery{"SELECT zeroblob(20000000) AS b", Json::array(), QueryKind::Select});
+  ASSERT_TRUE(near.success) << near.error.value_or("");
+  EXPECT_LE(serialize_db_query_result(near).size() + 1, MAX_RESPONSE_LINE);
+}
+
 TEST(HostQueryFileTest, TheFileIsCreatedWhenMissingAndAnUnopenablePathIsNamed) {
   testing::TempDir dir;
   auto fresh = dir.path() / "new.db";
@@ -220,6 +284,12 @@ TEST(QuotedPathTest, EscapesWhatAReaderCouldNotSeeOrTellApart) {
       {"e\xCC\x81", R"("e\u{301}")"},
       {"a\xC2\xA0" "b", R"("a\u{a0}b")"},
       {"bad\xFF" "byte", R"("bad\xFFbyte")"},
+      // From the character database, not from ranges: a Devanagari sign, an unassigned code point,
+      // a noncharacter, a line separator, a soft hyphen; and letters of several scripts.
+      {"\xE0\xA4\x95\xE0\xA4\x82", "\"\xE0\xA4\x95\\u{902}\""},
+      {"\xCD\xB8", R"("\u{378}")"},
+      {"\xEF\xBF\xBE\xE2\x80\xA8\xC2\xAD", R"("\u{fffe}\u{2028}\u{ad}")"},
+      {"\xCE\xB1\xD0\x96\xE4\xB8\xAD\xF0\x9F\x8F\x83", "\"\xCE\xB1\xD0\x96\xE4\xB8\xAD\xF0\x9F\x8F\x83\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_path(c.path), c.quoted) << c.quoted;
 }

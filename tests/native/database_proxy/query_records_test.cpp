@@ -120,6 +120,32 @@ TEST(DbQueryReadTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
   EXPECT_EQ(fault_of_line(line), "recursion limit exceeded at line 1 column 147");
 }
 
+// A key the record does not know is skipped with its value, at any depth, yet still checked.
+TEST(DbQueryReadTest, AnUnknownKeysValueIsSkippedHoweverDeep) {
+  auto nested = [](std::size_t depth, std::string_view inner) {
+    std::string value;
+    for (std::size_t i = 0; i < depth; ++i) value += i % 2 ? "{\"k\":" : "[1,";
+    value += inner;
+    for (std::size_t i = depth; i-- > 0;) value += i % 2 ? "}" : "]";
+    return value;
+  };
+  for (std::size_t depth : {200, 100000}) {
+    std::string line = R"({"sql":"SELECT 1","extra":)" + nested(depth, R"("x")") + R"(,"kind":"select"})";
+    DbQuery query = read_db_query(std::string_view(line));
+    EXPECT_EQ(query.sql, "SELECT 1") << depth;
+    EXPECT_EQ(query.kind, QueryKind::Select) << depth;
+  }
+  EXPECT_EQ(fault_of_line(R"({"sql":"a","x":[[],{},[{"a":[]}],"s",-1.5e3,true,null]})"), "(accepted)");
+  // Skipping finds the faults that reading finds, at the same places ("paramz" is as long as
+  // "params", which is read).
+  for (std::string_view value : {"[[1,]]", R"({"a" 1})", "[[1}", "[[", R"({"a":1,})", R"([{"a":tru}])", "{1:2}", "[1 2]"}) {
+    std::string fault = fault_of_line(R"({"sql":"a","params":)" + std::string(value) + "}");
+    EXPECT_NE(fault, "(accepted)") << value;
+    EXPECT_EQ(fault_of_line(R"({"sql":"a","paramz":)" + std::string(value) + "}"), fault) << value;
+  }
+  EXPECT_EQ(fault_of_line(R"({"sql":"a","params":)" + nested(200, "1") + "}").substr(0, 24), "recursion limit exceeded");
+}
+
 TEST(DbQueryReadTest, ParsedValuesFollowTheSameRulesWithoutAPosition) {
   EXPECT_EQ(read_db_query(Json::parse(R"({"sql":"S","kind":{"select":null},"x":1})")).kind, QueryKind::Select);
   EXPECT_EQ(read_db_query(Json::parse(R"(["S",[1],"select"])")).params, Json::parse("[1]"));

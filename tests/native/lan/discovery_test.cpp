@@ -85,6 +85,17 @@ TEST_F(DiscoveryTest, TheOverrideTakesWellFormedLoopbackSubnetsOnly) {
                                      ": VEXO_DISCOVERY_SUBNETS takes loopback subnets only"));
 }
 
+TEST_F(DiscoveryTest, AnEmptyOverrideScansNothing) {
+  for (const char* empty : {"", " , "}) {
+    scan_only(empty);
+    EXPECT_EQ(discover().dump(), "[]") << '"' << empty << '"';
+  }
+  std::string text = diagnostics.text();
+  EXPECT_EQ(text.find(".* subnet"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Detected local IP"), std::string::npos);
+  EXPECT_EQ(text.find("common subnets"), std::string::npos);
+}
+
 TEST(SubnetChoiceTest, TheLocalAddressPicksItsOwnSubnetElseTheFallbackLists) {
   StderrCapture diagnostics;
   EXPECT_EQ(network::choose_subnets("10.1.2.3"), std::vector<std::string>{"10.1.2"});

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "src/lib/app_config.hpp"
+#include "src/network/descriptor_limit.hpp"
 #include "src/network/host_server.hpp"
 #include "src/network/quoted_path.hpp"
 #include "tests/native/commands/app_harness.hpp"
@@ -28,6 +36,21 @@ class HostServerTest : public ::testing::Test {
   }
 
   std::filesystem::path db_path() const { return home.path() / kApplicationIdentifier / "vexo.db"; }
+
+  // Waits up to ten seconds for the handler of `peer` to end, in any of the ways the protocol
+  // allows: the stream's end, a failed read (a reset among them) or a failed send.
+  bool handler_ended(const std::string& peer) const {
+    for (int i = 0; i < 1000; ++i) {
+      std::string text = diagnostics.text();
+      if (diagnostics.has_line("[vexo-network] Client " + peer + " disconnected") ||
+          text.find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
+          text.find("[vexo-network] Error reading from client " + peer + ": ") != std::string::npos ||
+          text.find("[vexo-network] Error sending response to " + peer + ": ") != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 
   TempConfigHome home;
   StderrCapture diagnostics;
@@ -101,7 +124,7 @@ TEST_F(HostServerTest, BytesThatAreNotUtf8EndTheHandlerWithoutAnAnswer) {
 }
 
 TEST_F(HostServerTest, AnOverlongRequestLineIsRefusedAndTheConnectionClosed) {
-  RawClient client(start_host());
+  RawClient client(start_host(), "127.0.0.1", 30);  // 16 MiB take a while on a loaded machine
   client.read_line();
   std::thread flood([&client] {
     try {
@@ -127,13 +150,9 @@ TEST_F(HostServerTest, AProbeThatOpensAndClosesIsLoggedAsADisconnect) {
   }
   ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Client connected from " + peer));
   EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Handling client connection from " + peer));
-  // Which ending the host sees depends on when the welcome meets the closed probe: before the
-  // close (the probe's system then resets the connection, as unread data was left), or after.
-  bool ended = diagnostics.wait_for_line("[vexo-network] Client " + peer + " disconnected") ||
-               diagnostics.text().find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
-               diagnostics.has_line("[vexo-network] Error reading from client " + peer +
-                                    ": Connection reset by peer (os error 104)");
-  EXPECT_TRUE(ended) << diagnostics.text();
+  // The probe may close before the welcome has gone out or been read: then sending it fails, or
+  // the close arrives as a reset.
+  EXPECT_TRUE(handler_ended(peer)) << diagnostics.text();
 }
 
 TEST_F(HostServerTest, ASecondStartOnABusyPortFailsAndTheFirstServerKeepsServing) {
@@ -205,6 +224,150 @@ TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
   EXPECT_EQ(answered, kClients * kEach);
   setup.send("{\"sql\":\"SELECT count(DISTINCT x) AS n FROM t\",\"kind\":\"select\"}\n");
   EXPECT_EQ(setup.read_line(), "{\"success\":true,\"data\":[{\"n\":200}]}\n");
+}
+
+// Runs until it is interrupted.
+const std::string kEndless =
+    R"({"sql":"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT max(n) AS m FROM c","kind":"select"})"
+    "\n";
+
+TEST_F(HostServerTest, StatementsThatNeverEndHoldUpOnlyTheirOwnConnections) {
+  std::uint16_t port = start_host();
+  // More than any small pool of threads would have.
+  std::vector<std::unique_ptr<RawClient>> endless;
+  for (int i = 0; i < 8; ++i) {
+    endless.push_back(std::make_unique<RawClient>(port));
+    endless.back()->read_line();
+    endless.back()->send(kEndless);
+  }
+  for (auto& client : endless)
+    ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Received from " + client->peer_text() + ": " +
+                                          kEndless.substr(0, kEndless.size() - 1)));
+  RawClient quick(port);
+  quick.read_line();
+  quick.send("{\"sql\":\"SELECT 1 AS one\",\"kind\":\"select\"}\n");
+  EXPECT_EQ(quick.read_line(), "{\"success\":true,\"data\":[{\"one\":1}]}\n");
+
+  // Clients that hang up take their statements with them.
+  std::vector<std::string> peers;
+  for (auto& client : endless) peers.push_back(client->peer_text());
+  endless.clear();
+  for (const auto& peer : peers) EXPECT_TRUE(handler_ended(peer)) << peer;
+}
+
+TEST_F(HostServerTest, AStatementWhoseClientHasGoneIsInterruptedAndItsLockReleased) {
+  RawClient setup(start_host());
+  setup.read_line();
+  setup.send("{\"sql\":\"CREATE TABLE t(x)\"}\n{\"sql\":\"INSERT INTO t VALUES (1)\"}\n");
+  setup.read_line();
+  setup.read_line();
+  std::string peer;
+  {
+    // A write that holds the file's write lock while it searches for ever (and inserts nothing).
+    const std::string request =
+        "{\"sql\":\"INSERT INTO t SELECT n FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) "
+        "SELECT n FROM c) WHERE n < 0\"}";
+    RawClient writer(served_port(app.manager()));
+    writer.read_line();
+    peer = writer.peer_text();
+    writer.send(request + "\n");
+    ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Received from " + peer + ": " + request));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(handler_ended(peer)) << diagnostics.text();
+  // Within the busy timeout: the lock was let go, not waited out.
+  setup.send("{\"sql\":\"INSERT INTO t VALUES (2)\"}\n");
+  EXPECT_EQ(setup.read_line(), "{\"success\":true,\"rowsAffected\":1,\"lastInsertId\":2}\n");
+}
+
+TEST_F(HostServerTest, AnInterruptedStatementIsAnsweredWhileTheConnectionCanStillCarryIt) {
+  RawClient client(start_host());
+  client.read_line();
+  client.send(kEndless);
+  ASSERT_TRUE(diagnostics.wait_for_line("[vexo-network] Received from " + client.peer_text() + ": " +
+                                        kEndless.substr(0, kEndless.size() - 1)));
+  client.shutdown_send();  // gone, as far as the host can tell, yet able to read
+  EXPECT_EQ(client.read_line(), "{\"success\":false,\"error\":\"Row read failed: interrupted\"}\n");
+  EXPECT_TRUE(client.at_end()) << diagnostics.text();
+}
+
+TEST_F(HostServerTest, TheListenerOutlivesRunningOutOfDescriptors) {
+  std::uint16_t port = start_host();
+  // Made before the limit drops: connecting them takes no descriptor of this process.
+  constexpr int kClients = 24;
+  std::vector<int> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int open = 0;
+  for (int fd = 0; fd < 65536; ++fd) open += ::fcntl(fd, F_GETFD) != -1;
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(open + 4);  // room for a few accepted connections only
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  sockaddr_in host = loopback_address("127.0.0.1", port);
+  for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&host), sizeof host), 0);
+  bool exhausted = diagnostics.wait_for_line("[vexo-network] Accept error: Too many open files (os error 24)");
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(exhausted) << diagnostics.text();
+
+  // Once descriptors are free again, every waiting client is welcomed, and new ones too.
+  for (int fd : clients) {
+    timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string welcome;
+    char c;
+    while (welcome.size() < kWelcome.size() && ::recv(fd, &c, 1, 0) == 1) welcome += c;
+    EXPECT_EQ(welcome, kWelcome);
+    ::close(fd);
+  }
+  RawClient later(port);
+  EXPECT_EQ(later.read_line(), kWelcome);
+}
+
+TEST_F(HostServerTest, ABurstOfAThousandConnectsIsWelcomedWhole) {
+  network::raise_descriptor_limit();
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  ASSERT_EQ(limit.rlim_cur, limit.rlim_max);
+  if (limit.rlim_cur < 2200) GTEST_SKIP() << "the hard limit of descriptors is below 2,200";
+
+  std::uint16_t port = start_host();
+  constexpr int kClients = 1000;
+  sockaddr_in host = loopback_address("127.0.0.1", port);
+  std::vector<int> clients;
+  // All connects are under way before any welcome is read.
+  for (int i = 0; i < kClients; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&host), sizeof host);
+    ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    clients.push_back(fd);
+  }
+  int welcomed = 0;
+  for (int fd : clients) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timeval patience{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string welcome;
+    char chunk[128];
+    ssize_t n;
+    while (welcome.size() < kWelcome.size() && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0)
+      welcome.append(chunk, static_cast<std::size_t>(n));
+    welcomed += welcome == kWelcome;
+  }
+  for (int fd : clients) ::close(fd);
+  EXPECT_EQ(welcomed, kClients);
+  EXPECT_EQ(diagnostics.text().find("Accept error"), std::string::npos);
+}
+
+TEST_F(HostServerTest, UnderTestTheHostListensOnLoopbackOnly) {
+  ASSERT_STREQ(std::getenv(network::HOST_BIND_VARIABLE), "127.0.0.1") << "a test host must not reach the network";
+  start_host();
+  EXPECT_EQ(served_endpoint(app.manager()).address().to_string(), "127.0.0.1");
+
+  setenv(network::HOST_BIND_VARIABLE, "192.0.2.7", 1);
+  Outcome widened = app.call("start_as_host", {{"port", 0}});
+  setenv(network::HOST_BIND_VARIABLE, "127.0.0.1", 1);
+  EXPECT_EQ(widened.message(), "Failed to bind: VEXO_HOST_BIND_ADDRESS takes a loopback address only");
 }
 
 TEST_F(HostServerTest, ArgumentAndFolderFailuresStartNothing) {

@@ -13,10 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,16 +38,16 @@ inline sockaddr_in loopback_address(const char* ip, std::uint16_t port) {
   return address;
 }
 
-// A blocking client connection that gives up on any read after five seconds.
+// A blocking client connection that gives up on any read after `patience` seconds.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port, const char* ip = "127.0.0.1") {
+  explicit RawClient(std::uint16_t port, const char* ip = "127.0.0.1", long patience = 5) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback_address(ip, port);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
       throw std::runtime_error("cannot connect to the host under test");
-    timeval patience{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    timeval read_limit{patience, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
     sockaddr_in local{};
     socklen_t length = sizeof local;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
@@ -69,7 +67,7 @@ class RawClient {
   void shutdown_send() { ::shutdown(fd_, SHUT_WR); }
 
   // The next line with its line feed; what is left when the stream ends first; nullopt at the
-  // end of the stream (or after five silent seconds).
+  // end of the stream (or after the client's patience).
   std::optional<std::string> read_line() {
     while (true) {
       if (auto lf = pending_.find('\n'); lf != std::string::npos) {
@@ -171,6 +169,8 @@ class StderrCapture {
     int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     ::dup2(fd, 2);
     ::close(fd);
+    // Opened once, so that reading needs no descriptor (tests may have used them all).
+    reader_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
   }
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
@@ -178,13 +178,16 @@ class StderrCapture {
     std::fflush(stderr);
     ::dup2(saved_, 2);
     ::close(saved_);
+    ::close(reader_);
   }
 
   std::string text() const {
-    std::ifstream in(file_);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    std::string all;
+    char chunk[8192];
+    ssize_t n;
+    while ((n = ::pread(reader_, chunk, sizeof chunk, static_cast<off_t>(all.size()))) > 0)
+      all.append(chunk, static_cast<std::size_t>(n));
+    return all;
   }
 
   // Waits up to five seconds for `line` to appear as a whole line.
@@ -201,18 +204,22 @@ class StderrCapture {
   TempDir dir_;
   std::string file_ = (dir_.path() / "stderr.txt").string();
   int saved_ = -1;
+  int reader_ = -1;
 };
 
-// The port the newest host server is bound to (start_as_host with port 0 lets the system choose).
-inline std::uint16_t served_port(network::NetworkManager& manager) {
+// Where the newest host server is bound (start_as_host with port 0 lets the system choose the
+// port); port 0 when none has started.
+inline asio::ip::tcp::endpoint served_endpoint(network::NetworkManager& manager) {
   asio::io_context io;
-  auto reading = [&manager]() -> asio::awaitable<std::uint16_t> {
+  auto reading = [&manager]() -> asio::awaitable<asio::ip::tcp::endpoint> {
     auto task = co_await manager.server_task.read();
-    co_return *task ? (*task)->local_endpoint.port() : std::uint16_t{0};
+    co_return *task ? (*task)->local_endpoint : asio::ip::tcp::endpoint{};
   };
-  auto port = asio::co_spawn(io, reading, asio::use_future);
+  auto endpoint = asio::co_spawn(io, reading, asio::use_future);
   io.run();
-  return port.get();
+  return endpoint.get();
 }
+
+inline std::uint16_t served_port(network::NetworkManager& manager) { return served_endpoint(manager).port(); }
 
 }  // namespace vexo::testing

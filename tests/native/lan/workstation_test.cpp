@@ -146,6 +146,10 @@ TEST_F(WorkstationTest, MisbehavingHostsGiveTheirOwnTexts) {
       {"failure with error", replying("{\"success\":false,\"error\":\"boom\"}\n"), R"({"success":false,"error":"boom"})"},
       {"failure without error", replying("{\"success\":false}\n"), R"({"success":false})"},
       {"response without line feed", replying("{\"success\":true,\"data\":[]}"), R"({"success":true,"data":[]})"},
+      {"endless response", replying(std::string(network::MAX_RESPONSE_LINE + 1, ' ')),
+       "rejected: Host response too long: an answer may hold at most 33554432 bytes"},
+      {"endless welcome", [](int fd) { FakeHost::write(fd, std::string(network::MAX_RESPONSE_LINE + 1, ' ')); },
+       "rejected: Failed to read welcome from host: Host response too long: an answer may hold at most 33554432 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

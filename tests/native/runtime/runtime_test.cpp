@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -73,6 +76,59 @@ TEST(RuntimeTest, SpawnedTasksRunConcurrentlyOnTheWorkers) {
     co_return;
   });
   EXPECT_TRUE(first_saw_second.get_future().get());
+}
+
+TEST(RuntimeTest, CallsOnOwnThreadsRunAllAtOnceBesideTheBlockingPool) {
+  Runtime runtime(1, 1);
+  constexpr int kCalls = 16;  // far more than the pool and the workers
+  std::atomic<int> running{0};
+  std::promise<void> all_running;
+  auto released = all_running.get_future().share();
+  // Returns only once every call has started: only threads of their own let that happen.
+  auto work = [&](int i) {
+    return [&, i] {
+      if (++running == kCalls) all_running.set_value();
+      return released.wait_for(10s) == std::future_status::ready ? i : -1;
+    };
+  };
+  std::vector<std::future<int>> calls;
+  for (int i = 0; i < kCalls; ++i)
+    calls.push_back(asio::co_spawn(runtime.io(), runtime.run_on_own_thread(work(i)), asio::use_future));
+  // Meanwhile the blocking pool answers at once.
+  auto blocking = [&]() -> asio::awaitable<int> { co_return co_await runtime.run_blocking([] { return 7; }); };
+  EXPECT_EQ(finish(runtime, blocking()), 7);
+  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(calls[i].get(), i);
+}
+
+TEST(RuntimeTest, AFailureOnAnOwnThreadReachesTheTask) {
+  Runtime runtime(1, 1);
+  auto task = [&]() -> asio::awaitable<std::string> {
+    try {
+      co_await runtime.run_on_own_thread([]() -> int { throw std::runtime_error("statement failed"); });
+    } catch (const std::exception& e) {
+      co_return e.what();
+    }
+    co_return "no failure";
+  };
+  EXPECT_EQ(finish(runtime, task()), "statement failed");
+}
+
+TEST(RuntimeTest, StopWaitsForOwnThreadsToFinish) {
+  std::atomic<bool> finished{false};
+  {
+    Runtime runtime(1, 1);
+    std::promise<void> started;
+    runtime.spawn([&]() -> asio::awaitable<void> {
+      co_await runtime.run_on_own_thread([&] {
+        started.set_value();
+        std::this_thread::sleep_for(200ms);
+        finished = true;
+        return 0;
+      });
+    });
+    started.get_future().wait();
+  }
+  EXPECT_TRUE(finished);
 }
 
 TEST(RuntimeTest, StoppingTwiceReturns) {
