@@ -6,16 +6,25 @@ export { assert };
 
 const checks = [];
 
-export function check(name, body) {
-  checks.push({ name, body });
+// A check that has not ended after `ms` fails, so that one stuck call cannot hold up the suite.
+export function check(name, body, { ms = 120_000 } = {}) {
+  checks.push({ name, body, ms });
+}
+
+function withinLimit(body, ms) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the check did not end within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([Promise.resolve().then(body), limit]).finally(() => clearTimeout(timer));
 }
 
 export async function runChecks() {
   let passed = 0;
   let failed = 0;
-  for (const { name, body } of checks) {
+  for (const { name, body, ms } of checks) {
     try {
-      await body();
+      await withinLimit(body, ms);
       passed += 1;
       console.log(`ok   ${name}`);
     } catch (error) {

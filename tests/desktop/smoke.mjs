@@ -8,7 +8,16 @@ import { join } from 'node:path';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
 import { startDriver } from './webdriver.mjs';
-import { geometry, property, textProperty, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
+import {
+  geometry,
+  imageSummary,
+  property,
+  screenshot,
+  textProperty,
+  windowsTitled,
+  windowsWithRole,
+  xdotool,
+} from './x11.mjs';
 
 const VEXO_BIN = process.env.VEXO_BIN;
 const RESULTS = process.env.VEXO_TEST_RESULTS;
@@ -254,13 +263,16 @@ inSession('downloads go to the download folder under their names without overwri
   assert.deepEqual(names, ['results (1).txt', 'results (2).txt', 'results.txt']);
 });
 
-inSession('a screenshot of the window is saved', async () => {
-  const png = Buffer.from(await driver.takeScreenshot(), 'base64');
-  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+// Taken from the X server, as the user sees the window: WebDriver's own screenshot never ends when
+// the view does not composite, as under a software GL renderer.
+inSession('a screenshot of the window shows the drawn page', async () => {
   const folder = RESULTS ?? join(HOME, 'results');
   mkdirSync(folder, { recursive: true });
   const path = join(folder, 'desktop-main.png');
-  writeFileSync(path, png);
+  screenshot(mainWindow, path);
+  const { width, height, colours } = imageSummary(path);
+  assert.deepEqual({ width, height }, { width: 1000, height: 680 });
+  assert.ok(colours > 16, `the window shows only ${colours} colours`);
   console.log(`     screenshot: ${path}`);
 });
 
@@ -311,7 +323,7 @@ try {
 } finally {
   const started = await session.catch(() => null);
   if (started) {
-    await started.driver.quit().catch(() => {});
+    await Promise.race([started.driver.quit().catch(() => {}), sleep(10_000)]);
     started.stop();
   }
 }

@@ -1,7 +1,9 @@
-// What the X server knows of the program's windows, read with xwininfo and xprop; key presses sent with xdotool.
+// What the X server knows of the program's windows, read with xwininfo and xprop; key presses sent
+// with xdotool; window contents read with ImageMagick.
 import { execFileSync } from 'node:child_process';
 
-const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+const run = (tool, args) =>
+  execFileSync(tool, args, { encoding: 'utf8', timeout: 10_000, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
 
 export function topLevelWindows() {
   return [...run('xwininfo', ['-root', '-children']).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);
@@ -37,4 +39,14 @@ export function windowsTitled(title) {
 // Real key presses (through the XTEST extension) to the window that has the input focus.
 export function xdotool(args) {
   run('xdotool', args);
+}
+
+// The window's contents as the X server shows them, written to `path` as PNG.
+export function screenshot(id, path) {
+  run('import', ['-window', id, `png:${path}`]);
+}
+
+export function imageSummary(path) {
+  const [width, height, colours] = run('identify', ['-format', '%w %h %k', path]).split(' ').map(Number);
+  return { width, height, colours };
 }
