@@ -150,6 +150,8 @@ test.describe('saving the network choice', () => {
 
 test.describe('browsing for hosts', () => {
   test('finds the loopback hosts, marks the chosen one, and the pick connects', async ({ page, vexo, discovery, startProgram }) => {
+    // Two programs and a scan of a whole subnet.
+    test.setTimeout(90_000);
     const [first, second, third] = [
       (await discovery.listen(3)).address,
       (await discovery.listen(7)).address,
