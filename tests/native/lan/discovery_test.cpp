@@ -62,10 +62,14 @@ TEST_F(DiscoveryTest, TheScanStopsAtTheTenthHost) {
   listen_on("127.73.1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   Json found = discover();
   ASSERT_EQ(found.size(), 10u);
-  EXPECT_EQ(found.back(), "127.73.1.10");
   EXPECT_TRUE(diagnostics.has_line("[vexo-network] Found 10 hosts, stopping scan"));
-  EXPECT_FALSE(diagnostics.has_line("[vexo-network] Found host at 127.73.1.11"));
-  EXPECT_EQ(diagnostics.text().find("host(s) in"), std::string::npos);
+  // Nothing is probed after the tenth answer. Which ten answered is not fixed: a probe of a
+  // loaded machine may miss its time limit.
+  std::string text = diagnostics.text();
+  std::size_t reported = 0;
+  for (auto at = text.find("Found host at "); at != std::string::npos; at = text.find("Found host at ", at + 1)) ++reported;
+  EXPECT_EQ(reported, 10u);
+  EXPECT_EQ(text.find("host(s) in"), std::string::npos);
 }
 
 TEST_F(DiscoveryTest, NothingListeningOnTheDiscoveryPortIsAnEmptyAnswer) {

@@ -128,6 +128,11 @@ class FakeHost {
 
   std::uint16_t port() const { return port_; }
   int accepted() const { return accepted_; }
+  // connect_to_host may be done before this thread has taken its connection off the queue.
+  bool wait_for_accepted(int count) const {
+    for (int i = 0; i < 500 && accepted_ < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return accepted_ >= count;
+  }
 
   static void write(int fd, std::string_view bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   // Reads up to and including a line feed, or to the end of the stream.

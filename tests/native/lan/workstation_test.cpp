@@ -78,8 +78,9 @@ TEST_F(WorkstationTest, StateChecksComeInOrderBeforeAnyTraffic) {
   // Connected while in host mode.
   ASSERT_TRUE(app.call("set_network_mode", {{"mode", "host"}}).ok());
   ASSERT_TRUE(app.call("connect_to_host", {{"hostip", "127.0.0.1"}, {"port", host.port()}}).ok());
+  ASSERT_TRUE(host.wait_for_accepted(1));  // connect_to_host's test connection
   EXPECT_EQ(proxy(query("SELECT 1")), "rejected: Not in workstation mode");
-  EXPECT_EQ(host.accepted(), 1);  // only connect_to_host's test connection
+  EXPECT_EQ(host.accepted(), 1);
   EXPECT_EQ(proxy({{"query", {{"params", Json::array()}}}}),
             "rejected: invalid args `query` for command `proxy_query_to_host`: missing field `sql`");
 }
@@ -134,7 +135,8 @@ TEST_F(WorkstationTest, MisbehavingHostsGiveTheirOwnTexts) {
     };
   };
   const Case cases[] = {
-      {"closes after the welcome", [](int fd) { FakeHost::write(fd, kWelcome); }, "rejected: Host closed connection without response"},
+      // It reads the request first: a close with the request unread would reset the connection.
+      {"closes without an answer", replying(""), "rejected: Host closed connection without response"},
       {"blank response", replying("   \n"),
        "rejected: Failed to parse host response '': EOF while parsing a value at line 1 column 0"},
       {"not JSON", replying("hello\r\n"),
@@ -148,8 +150,6 @@ TEST_F(WorkstationTest, MisbehavingHostsGiveTheirOwnTexts) {
       {"response without line feed", replying("{\"success\":true,\"data\":[]}"), R"({"success":true,"data":[]})"},
       {"endless response", replying(std::string(network::MAX_RESPONSE_LINE + 1, ' ')),
        "rejected: Host response too long: an answer may hold at most 33554432 bytes"},
-      {"endless welcome", [](int fd) { FakeHost::write(fd, std::string(network::MAX_RESPONSE_LINE + 1, ' ')); },
-       "rejected: Failed to read welcome from host: Host response too long: an answer may hold at most 33554432 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,18 +177,22 @@ TEST_F(WorkstationTest, TheRequestIsOneCompactLine) {
             "{\"sql\":\"SELECT ?\\nFROM t\",\"params\":[null,2.0,\"a\\\"b\"],\"kind\":\"select\"}\n");
 }
 
+std::string forward_select(platform::Runtime& runtime, std::uint16_t port, database_proxy::ForwardLimits limits) {
+  auto task = database_proxy::forward_query(runtime, "127.0.0.1:" + std::to_string(port),
+                                            database_proxy::DbQuery{"SELECT 1"}, limits);
+  try {
+    asio::co_spawn(runtime.io(), std::move(task), asio::use_future).get();
+    return "(answered)";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 TEST(ForwardLimitsTest, ASilentHostIsGivenUpOnWithAClearText) {
   using namespace std::chrono_literals;
   platform::Runtime runtime{2, 1};
-  auto forward = [&runtime](std::uint16_t port, database_proxy::ForwardLimits limits) -> std::string {
-    auto task = database_proxy::forward_query(runtime, "127.0.0.1:" + std::to_string(port),
-                                              database_proxy::DbQuery{"SELECT 1"}, limits);
-    try {
-      asio::co_spawn(runtime.io(), std::move(task), asio::use_future).get();
-      return "(answered)";
-    } catch (const std::exception& e) {
-      return e.what();
-    }
+  auto forward = [&runtime](std::uint16_t port, database_proxy::ForwardLimits limits) {
+    return forward_select(runtime, port, limits);
   };
   std::promise<void> done_waiting;
   auto released = done_waiting.get_future().share();
@@ -203,6 +207,15 @@ TEST(ForwardLimitsTest, ASilentHostIsGivenUpOnWithAClearText) {
             "Failed to read response from host: timed out after 150 ms");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   done_waiting.set_value();
+}
+
+// Its own test, with time to spare: 32 MiB through loopback is slow on a loaded machine.
+TEST(ForwardLimitsTest, AnEndlessWelcomeIsCutAtTheLineBound) {
+  using namespace std::chrono_literals;
+  platform::Runtime runtime{2, 1};
+  FakeHost endless([](int fd) { FakeHost::write(fd, std::string(network::MAX_RESPONSE_LINE + 1, ' ')); });
+  EXPECT_EQ(forward_select(runtime, endless.port(), {5s, 60s, 60s}),
+            "Failed to read welcome from host: Host response too long: an answer may hold at most 33554432 bytes");
 }
 
 TEST_F(WorkstationTest, TheDeprecatedCommandExecutesNothing) {
