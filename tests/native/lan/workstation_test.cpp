@@ -148,8 +148,6 @@ TEST_F(WorkstationTest, MisbehavingHostsGiveTheirOwnTexts) {
       {"failure with error", replying("{\"success\":false,\"error\":\"boom\"}\n"), R"({"success":false,"error":"boom"})"},
       {"failure without error", replying("{\"success\":false}\n"), R"({"success":false})"},
       {"response without line feed", replying("{\"success\":true,\"data\":[]}"), R"({"success":true,"data":[]})"},
-      {"endless response", replying(std::string(network::MAX_RESPONSE_LINE + 1, ' ')),
-       "rejected: Host response too long: an answer may hold at most 33554432 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,13 +207,21 @@ TEST(ForwardLimitsTest, ASilentHostIsGivenUpOnWithAClearText) {
   done_waiting.set_value();
 }
 
-// Its own test, with time to spare: 32 MiB through loopback is slow on a loaded machine.
-TEST(ForwardLimitsTest, AnEndlessWelcomeIsCutAtTheLineBound) {
+// With time to spare: 32 MiB through loopback is slow on a loaded machine.
+TEST(ForwardLimitsTest, AnEndlessWelcomeOrAnswerIsCutAtTheLineBound) {
   using namespace std::chrono_literals;
   platform::Runtime runtime{2, 1};
-  FakeHost endless([](int fd) { FakeHost::write(fd, std::string(network::MAX_RESPONSE_LINE + 1, ' ')); });
-  EXPECT_EQ(forward_select(runtime, endless.port(), {5s, 60s, 60s}),
+  const std::string endless_line(network::MAX_RESPONSE_LINE + 1, ' ');
+  FakeHost endless_welcome([&endless_line](int fd) { FakeHost::write(fd, endless_line); });
+  FakeHost endless_answer([&endless_line](int fd) {
+    FakeHost::write(fd, kWelcome);
+    FakeHost::read_line(fd);
+    FakeHost::write(fd, endless_line);
+  });
+  EXPECT_EQ(forward_select(runtime, endless_welcome.port(), {5s, 60s, 60s}),
             "Failed to read welcome from host: Host response too long: an answer may hold at most 33554432 bytes");
+  EXPECT_EQ(forward_select(runtime, endless_answer.port(), {5s, 60s, 60s}),
+            "Host response too long: an answer may hold at most 33554432 bytes");
 }
 
 TEST_F(WorkstationTest, TheDeprecatedCommandExecutesNothing) {
