@@ -18,8 +18,11 @@ import { NATIVE_SERVER } from './native-bridge';
 type NativeWindow = { __VEXO_INVOKE__?: (cmd: string, args?: Record<string, unknown>) => Promise<unknown> };
 const scope = globalThis as unknown as { window?: NativeWindow; [NATIVE_SERVER]?: VexoServer };
 
+// Host discovery scans only a loopback subnet of this file's own, so no test can probe a real network.
+const DISCOVERY_SUBNET = `127.${250 + Math.floor(Math.random() * 5)}.${1 + Math.floor(Math.random() * 254)}`;
+
 beforeAll(async () => {
-  const server = await startVexoServer();
+  const server = await startVexoServer({ env: { VEXO_DISCOVERY_SUBNETS: DISCOVERY_SUBNET } });
   scope[NATIVE_SERVER] = server;
   scope.window ??= {};
   scope.window.__VEXO_INVOKE__ = (cmd, args = {}) => server.invoke(cmd, args);

@@ -56,7 +56,7 @@ function setUpLocalOnce(): Promise<QueryHandle> {
 
 async function setUpLocal(): Promise<QueryHandle> {
   console.log('[DB] Using local SQLite database');
-  localConnection ??= await invoke<string>('plugin:sql|load', { db: LOCAL_DATABASE });
+  localConnection ??= await invoke('plugin:sql|load', { db: LOCAL_DATABASE });
   const handle = new LocalDb(localConnection);
   await initSchema(handle);
   localHandle = handle;

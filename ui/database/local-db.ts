@@ -7,11 +7,11 @@ export class LocalDb implements QueryHandle {
   constructor(private readonly connection: string) {}
 
   select<R = Record<string, unknown>>(sql: string, params: readonly unknown[] = []): Promise<R[]> {
-    return invoke<R[]>('plugin:sql|select', { db: this.connection, query: sql, values: bindable(params) });
+    return invoke('plugin:sql|select', { db: this.connection, query: sql, values: bindable(params) }) as Promise<R[]>;
   }
 
   async execute(sql: string, params: readonly unknown[] = []): Promise<ExecuteResult> {
-    const [rowsAffected, lastInsertId] = await invoke<[number, number]>('plugin:sql|execute', {
+    const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', {
       db: this.connection,
       query: sql,
       values: bindable(params),

@@ -1,13 +1,7 @@
 import { writable } from 'svelte/store';
+import type { NetworkStatus } from '../platform/native-contract';
 
-export type NetworkMode = 'host' | 'workstation';
-
-export interface NetworkStatus {
-  mode: NetworkMode;
-  connected: boolean;
-  host_address: string | null;
-  local_ip: string | null;
-}
+export type { NetworkMode, NetworkStatus } from '../platform/native-contract';
 
 /** The last network status the native side answered; the query routing reads it. */
 export const networkStatus = writable<NetworkStatus>({

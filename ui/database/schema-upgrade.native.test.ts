@@ -11,7 +11,7 @@ const FIRST_LAYOUT = SCHEMA_STATEMENTS.slice(0, 19);
 
 describe('a file of an earlier layout', () => {
   it('is brought up to date by the first query, keeping its rows', async () => {
-    const db = await invoke<string>('plugin:sql|load', { db: 'sqlite:vexo.db' });
+    const db = await invoke('plugin:sql|load', { db: 'sqlite:vexo.db' });
     const run = (query: string, values: unknown[] = []) => invoke('plugin:sql|execute', { db, query, values });
     for (const statement of FIRST_LAYOUT) await run(statement);
     await run("INSERT INTO meetings (name, date, venue) VALUES ('Old Cup', '2019-04-06', 'Moor')");

@@ -1,18 +1,11 @@
 import { get } from 'svelte/store';
 import { invoke } from '../platform/invoke';
+import type { DbQueryResult, HostQuery } from '../platform/native-contract';
 import { networkStatus } from './network-status';
 import type { ExecuteResult, QueryHandle } from './types';
 import { bindable } from './values';
 
-type QueryKind = 'select' | 'execute';
-
-interface DbQueryResult {
-  success?: boolean;
-  data?: Record<string, unknown>[] | null;
-  error?: string | null;
-  rowsAffected?: number | null;
-  lastInsertId?: number | null;
-}
+type QueryKind = HostQuery['kind'];
 
 /** Hands every statement to the host this workstation is connected to. */
 export class WorkstationDB implements QueryHandle {
@@ -30,7 +23,7 @@ export class WorkstationDB implements QueryHandle {
 async function forward(sql: string, params: readonly unknown[], kind: QueryKind): Promise<DbQueryResult> {
   // A handle kept from before a disconnect must not reach the native side.
   if (!get(networkStatus).connected) throw new Error('Not connected to a host');
-  const answer = await invoke<DbQueryResult | null>('proxy_query_to_host', {
+  const answer = await invoke('proxy_query_to_host', {
     query: { sql, params: bindable(params), kind },
   });
   if (answer?.success !== true) {

@@ -68,7 +68,7 @@ export async function connectToHost(hostip: string, port: number | null = DEFAUL
 export async function discoverHosts(): Promise<string[]> {
   console.log('[Network] Starting host discovery...');
   try {
-    const hosts = await invoke<string[]>('discover_hosts');
+    const hosts = await invoke('discover_hosts');
     console.log('[Network] Discovery complete. Found hosts:', hosts);
     return hosts;
   } catch (error) {

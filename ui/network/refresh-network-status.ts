@@ -3,7 +3,7 @@ import { invoke } from '../platform/invoke';
 
 /** Reads the native network status into `networkStatus`; a failure is passed on unchanged. */
 export async function refreshNetworkStatus(): Promise<NetworkStatus> {
-  const status = await invoke<NetworkStatus>('get_network_status');
+  const status = await invoke('get_network_status');
   networkStatus.set(status);
   return status;
 }

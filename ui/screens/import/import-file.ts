@@ -1,4 +1,5 @@
-import { invoke } from '../../platform/invoke';
+import { chooseFile } from '../../platform/dialog';
+import { readFile } from '../../platform/files';
 import { decodeFileText, type FileText } from './file-text';
 
 const IMPORT_FILTERS = [{ name: 'CSV / Text', extensions: ['csv', 'txt', 'tsv'] }];
@@ -10,8 +11,8 @@ export interface ChosenFile extends FileText {
 
 /** Asks for one import file and reads it as text; null when the user chose none. */
 export async function chooseImportFile(): Promise<ChosenFile | null> {
-  const path = await invoke<string | null>('plugin:dialog|open', { multiple: false, filters: IMPORT_FILTERS });
-  if (typeof path !== 'string' || path === '') return null;
-  const bytes = await invoke<number[]>('plugin:fs|read_file', { path });
-  return { name: path.split(/[/\\]/).pop() ?? path, ...decodeFileText(Uint8Array.from(bytes)) };
+  const path = await chooseFile(IMPORT_FILTERS);
+  if (path === null) return null;
+  const bytes = await readFile(path);
+  return { name: path.split(/[/\\]/).pop() ?? path, ...decodeFileText(bytes) };
 }
