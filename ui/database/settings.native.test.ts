@@ -9,7 +9,7 @@ import {
 } from './label-spec';
 import { getMeetingResultsSettings, saveMeetingResultsSettings } from './results-settings';
 import { getSetting, SETTING_KEYS, setSetting } from './settings';
-import { freshMeeting } from './test-fixtures';
+import { freshMeeting } from '../../tests/support/database-fixtures';
 
 async function storedValue(key: string): Promise<unknown> {
   const db = await getDb();

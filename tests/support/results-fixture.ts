@@ -1,6 +1,6 @@
-import { defaultResultsSettings, type ResultsSettings } from '../database/results-settings';
-import { deriveRaceResults, type RaceResults } from '../domain/race-results';
-import type { FinishRow } from '../domain/scoring';
+import { defaultResultsSettings, type ResultsSettings } from '../../ui/database/results-settings';
+import { deriveRaceResults, type RaceResults } from '../../ui/domain/race-results';
+import type { FinishRow } from '../../ui/domain/scoring';
 
 // Shared by the result-document tests: rows and derived lists built the way the results screen builds them.
 
