@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { autoAllocateMeeting } from './allocation';
 import { allocateAthlete, getAllAthleteRacesForMeeting } from './entries';
-import { addAthletes, addRace, athlete, freshMeeting } from './test-fixtures';
+import { addAthletes, addRace, athlete, freshMeeting } from '../../tests/support/database-fixtures';
 
 describe('autoAllocateMeeting', () => {
   it('sorts every athlete into exactly one of the four counts, and a second run enters nobody new', async () => {

@@ -7,7 +7,7 @@ import {
   setFinishTime,
   updateFinish,
 } from './finishes';
-import { addAthletes, addRace, addTeam, athlete, freshMeeting } from './test-fixtures';
+import { addAthletes, addRace, addTeam, athlete, freshMeeting } from '../../tests/support/database-fixtures';
 
 async function raceWithRunners() {
   const meetingId = await freshMeeting();

@@ -67,7 +67,7 @@ export {
   type LabelSpecField,
 } from './label-spec';
 export {
-  DEFAULT_MEDAL_BANDS,
+  defaultResultsSettings,
   getMeetingResultsSettings,
   saveMeetingResultsSettings,
   type Medal,

@@ -10,7 +10,7 @@ import {
   restoreMeeting,
   updateMeeting,
 } from './meetings';
-import { addAthletes, addRace, athlete, freshMeeting } from './test-fixtures';
+import { addAthletes, addRace, athlete, freshMeeting } from '../../tests/support/database-fixtures';
 
 const LOGO = 'data:image/png;base64,iVBORw0KGgo=';
 

@@ -10,7 +10,7 @@ import {
   removeRaceEntry,
 } from './entries';
 import { createRace, getRace, getRaces, updateRace } from './races';
-import { addAthletes, addRace, addTeam, athlete, countRows, freshMeeting } from './test-fixtures';
+import { addAthletes, addRace, addTeam, athlete, countRows, freshMeeting } from '../../tests/support/database-fixtures';
 
 describe('races', () => {
   it('are numbered one after the meeting largest unless a number is given', async () => {

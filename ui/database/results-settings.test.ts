@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decodeMedalBands, DEFAULT_MEDAL_BANDS, encodeMedalBands, readTeamScorers } from './results-settings';
+import { decodeMedalBands, defaultResultsSettings, encodeMedalBands, readTeamScorers } from './results-settings';
 
 describe('readTeamScorers', () => {
   it.each([
@@ -35,7 +35,7 @@ describe('medal bands', () => {
   });
 
   it.each([[null], [''], [[{ from: 1, to: 1, medal: 'gold' }]]])('falls back to the defaults for %j', (stored) => {
-    expect(decodeMedalBands(stored)).toEqual(DEFAULT_MEDAL_BANDS);
+    expect(decodeMedalBands(stored)).toEqual(defaultResultsSettings().medalBands);
   });
 
   it("fails with the JSON reader's text for a broken list", () => {
@@ -52,7 +52,7 @@ describe('medal bands', () => {
     const bands = decodeMedalBands(null);
     bands[0].to = 9;
     bands.push({ from: 10, to: 20, medal: 'bronze' });
-    expect(DEFAULT_MEDAL_BANDS).toEqual([
+    expect(defaultResultsSettings().medalBands).toEqual([
       { from: 1, to: 1, medal: 'gold' },
       { from: 2, to: 2, medal: 'silver' },
       { from: 3, to: 3, medal: 'bronze' },

@@ -18,11 +18,18 @@ export interface ResultsSettings {
 const DEFAULT_POINTS_SYSTEM: PointsSystem = 'low';
 const DEFAULT_TEAM_SCORERS = 5;
 
-export const DEFAULT_MEDAL_BANDS: readonly Readonly<MedalBand>[] = Object.freeze([
+const DEFAULT_MEDAL_BANDS: readonly Readonly<MedalBand>[] = Object.freeze([
   Object.freeze({ from: 1, to: 1, medal: 'gold' as const }),
   Object.freeze({ from: 2, to: 2, medal: 'silver' as const }),
   Object.freeze({ from: 3, to: 3, medal: 'bronze' as const }),
 ]);
+
+const defaultMedalBands = (): MedalBand[] => DEFAULT_MEDAL_BANDS.map((band) => ({ ...band }));
+
+/** The settings of a meeting that has stored none, as a fresh record the caller may edit. */
+export function defaultResultsSettings(): ResultsSettings {
+  return { pointsSystem: DEFAULT_POINTS_SYSTEM, teamScorers: DEFAULT_TEAM_SCORERS, medalBands: defaultMedalBands() };
+}
 
 /**
  * A stored count as a whole number: a number cut to its integer part, a text read from its
@@ -47,7 +54,7 @@ export function encodeMedalBands(bands: readonly MedalBand[]): string {
 /** A non-empty text is decoded (a fault there is the JSON reader's error); anything else gives the defaults. */
 export function decodeMedalBands(stored: unknown): MedalBand[] {
   if (typeof stored === 'string' && stored !== '') return JSON.parse(stored) as MedalBand[];
-  return DEFAULT_MEDAL_BANDS.map((band) => ({ ...band }));
+  return defaultMedalBands();
 }
 
 export async function getMeetingResultsSettings(meetingId: number): Promise<ResultsSettings> {

@@ -11,7 +11,7 @@ import { initSchema } from './schema';
 import { setSetting } from './settings';
 import { deleteTeam } from './teams';
 import { allocateAthlete } from './entries';
-import { addAthletes, addRace, addTeam, athlete, countRows, freshMeeting } from './test-fixtures';
+import { addAthletes, addRace, addTeam, athlete, countRows, freshMeeting } from '../../tests/support/database-fixtures';
 
 const TABLES = ['athletes', 'finishes', 'meetings', 'race_entries', 'races', 'settings', 'teams'];
 const INDEXES = [

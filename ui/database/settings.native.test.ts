@@ -7,9 +7,9 @@ import {
   saveGlobalLabelSpec,
   saveMeetingLabelSpec,
 } from './label-spec';
-import { DEFAULT_MEDAL_BANDS, getMeetingResultsSettings, saveMeetingResultsSettings } from './results-settings';
+import { getMeetingResultsSettings, saveMeetingResultsSettings } from './results-settings';
 import { getSetting, SETTING_KEYS, setSetting } from './settings';
-import { freshMeeting } from './test-fixtures';
+import { freshMeeting } from '../../tests/support/database-fixtures';
 
 async function storedValue(key: string): Promise<unknown> {
   const db = await getDb();
@@ -31,7 +31,11 @@ describe('a new database', () => {
     expect(await getMeetingResultsSettings(await freshMeeting())).toEqual({
       pointsSystem: 'low',
       teamScorers: 5,
-      medalBands: DEFAULT_MEDAL_BANDS,
+      medalBands: [
+        { from: 1, to: 1, medal: 'gold' },
+        { from: 2, to: 2, medal: 'silver' },
+        { from: 3, to: 3, medal: 'bronze' },
+      ],
     });
   });
 });

@@ -3,7 +3,7 @@ import { AthleteBatch, createAthlete, getAthletes, importAthletes, updateAthlete
 import { getDb } from './db';
 import { createTeam, getTeams, updateTeam } from './teams';
 import type { TeamInput } from './types';
-import { addAthletes, addTeam, athlete, freshMeeting } from './test-fixtures';
+import { addAthletes, addTeam, athlete, freshMeeting } from '../../tests/support/database-fixtures';
 
 async function bibs(meetingId: number): Promise<Record<string, number | null>> {
   const rows = await getAthletes(meetingId);

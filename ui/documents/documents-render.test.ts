@@ -1,13 +1,13 @@
 import type { Browser } from '@playwright/test';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_LABEL_SPEC } from '../database/label-spec';
-import { launchChromium } from './chromium-for-tests';
+import { launchChromium } from '../../tests/support/launch-chromium';
 import { buildCollectingSheetsHtml } from './collecting-sheets-html';
 import { buildLabelsHtml } from './labels-html';
 import { buildProgrammeHtml } from './programme-html';
 import { buildFullReportHtml, buildResultsHtml } from './results-html';
 import { exportResultsTxt } from './results-txt';
-import { finish, raceResults } from './results-fixture';
+import { finish, raceResults } from '../../tests/support/results-fixture';
 import { buildStartListHtml } from './start-list-html';
 
 // Text that would become markup, an attribute break-out or a script if written unescaped.

@@ -6,7 +6,7 @@ import type { Browser, BrowserContext } from '@playwright/test';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_LABEL_SPEC, type LabelSpec } from '../database/label-spec';
 import { checkLabelSpecFit } from '../screens/print/label-spec-bounds';
-import { launchChromium } from './chromium-for-tests';
+import { launchChromium } from '../../tests/support/launch-chromium';
 import type { LabelAthlete, PrintRace } from './document-rows';
 import { buildLabelsHtml } from './labels-html';
 

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildCollectingSheetsHtml } from './collecting-sheets-html';
 import { DEFAULT_LABEL_SPEC } from '../database/label-spec';
 import type { LabelAthlete, PrintRace } from './document-rows';
-import { launchChromium } from './chromium-for-tests';
+import { launchChromium } from '../../tests/support/launch-chromium';
 import { buildLabelsHtml } from './labels-html';
 
 const SPEC = DEFAULT_LABEL_SPEC;

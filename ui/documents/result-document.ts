@@ -1,17 +1,5 @@
-import type { PrintMeeting, PrintRace } from './document-rows';
 import type { ResultsSettings } from '../database/results-settings';
-import type { ClassifiedFinishes, FinishRow, TeamGroup, TeamStanding } from '../screens/results/scoring';
 import { escapeHtml } from './escape-html';
-
-/** What the results screen has loaded and derived; every output is built from this one record. */
-export type RaceResults<R extends FinishRow = FinishRow> = {
-  meeting: Pick<PrintMeeting, 'name' | 'date' | 'venue'>;
-  race: Pick<PrintRace, 'name' | 'distance_km' | 'start_time'>;
-  settings: ResultsSettings;
-  classified: ClassifiedFinishes<R>;
-  standings: TeamStanding<R>[];
-  groups: TeamGroup<R>[];
-};
 
 export const RESULT_DOCUMENT_STYLE =
   'body{font-family:Arial,sans-serif;font-size:12px;margin:20px;color:#000}' +

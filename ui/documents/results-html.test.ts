@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildFullReportHtml, buildResultsHtml } from './results-html';
-import { emptyPlace, finish, raceResults } from './results-fixture';
+import { emptyPlace, finish, raceResults } from '../../tests/support/results-fixture';
 
 const tables = (html: string): string[] => [...html.matchAll(/<tbody>(.*?)<\/tbody>/g)].map((m) => m[1]);
 const rows = (tbody: string): string[] => [...tbody.matchAll(/<tr[^>]*>(.*?)<\/tr>/g)].map((m) => m[1]);

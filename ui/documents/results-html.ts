@@ -1,8 +1,9 @@
-import { MEDAL_SYMBOLS, medalFor, statusFlag, type FinishRow, type TeamGroup, type TeamStanding } from '../screens/results/scoring';
+import type { RaceResults } from '../domain/race-results';
+import { MEDAL_SYMBOLS, medalFor, statusFlag, type FinishRow, type TeamGroup, type TeamStanding } from '../domain/scoring';
 import { escapeHtml } from './escape-html';
 import { htmlPage } from './html-page';
 import { formatPrintTimestamp } from './print-timestamp';
-import { RESULT_DOCUMENT_STYLE, headerRow, metaLine, orDash, pointsText, type RaceResults } from './result-document';
+import { RESULT_DOCUMENT_STYLE, headerRow, metaLine, orDash, pointsText } from './result-document';
 
 const INCOMPLETE_COLOUR = '#c77b1a';
 

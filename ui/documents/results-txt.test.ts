@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { exportResultsTxt } from './results-txt';
-import { emptyPlace, finish, raceResults } from './results-fixture';
+import { emptyPlace, finish, raceResults } from '../../tests/support/results-fixture';
 
 const OPENING = [
   'RESULTS: U13 Girls',

@@ -1,5 +1,6 @@
-import { medalFor, type FinishRow } from '../screens/results/scoring';
-import { pointsText, type RaceResults } from './result-document';
+import type { RaceResults } from '../domain/race-results';
+import { medalFor, type FinishRow } from '../domain/scoring';
+import { pointsText } from './result-document';
 
 export type TextExport = { fileName: string; text: string; type: string };
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildStartListHtml } from './start-list-html';
-import { emptyPlace, finish } from './results-fixture';
+import { emptyPlace, finish } from '../../tests/support/results-fixture';
 
 const meeting = { name: 'Winter League', date: '2025-03-15', venue: 'Green Park' };
 const rows = (html: string): string[][] =>

@@ -1,7 +1,8 @@
-import type { FinishRow } from '../screens/results/scoring';
+import type { RaceResults } from '../domain/race-results';
+import type { FinishRow } from '../domain/scoring';
 import { escapeHtml } from './escape-html';
 import { htmlPage } from './html-page';
-import { RESULT_DOCUMENT_STYLE, headerRow, metaLine, orDash, type RaceResults } from './result-document';
+import { RESULT_DOCUMENT_STYLE, headerRow, metaLine, orDash } from './result-document';
 
 // Places without a bib (or bib 0) go last.
 const NO_BIB = 9999;

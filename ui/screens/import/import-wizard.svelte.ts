@@ -1,6 +1,7 @@
 import { BIB_OUT_OF_RANGE, calcAgeCategory, createAthlete, isBibInRange, type RaceListRow } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
+import type { AthleteFieldValues } from '../forms/AthleteFields.svelte';
 import { autoMapColumns, emptyMapping, type ColumnMapping } from './column-mapping';
 import { chooseImportFile } from './import-file';
 import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportPreview, type ImportTeam } from './import-preview';
@@ -22,16 +23,6 @@ export interface WizardInputs {
   races: readonly RaceListRow[];
   autoAllocateOnImport: boolean;
   onImported: () => void;
-}
-
-export interface ManualAthlete {
-  first_name: string;
-  last_name: string;
-  dob: string;
-  gender: string;
-  age_category: string;
-  bib_number: number | '' | null;
-  team_id: number | '';
 }
 
 /** The import wizard's steps and everything they hold. */
@@ -60,7 +51,7 @@ export class ImportWizard {
 
   /** The meeting's teams as the wizard opened, and the teams its imports created since. */
   teams = $state<ImportTeam[]>([]);
-  manual = $state<ManualAthlete>(emptyManual(''));
+  manual = $state<AthleteFieldValues>(emptyManual(''));
   saving = $state(false);
 
   readonly teamMapped = $derived(this.mapping.team !== null);
@@ -270,6 +261,6 @@ export class ImportWizard {
   }
 }
 
-function emptyManual(teamId: number | ''): ManualAthlete {
+function emptyManual(teamId: number | ''): AthleteFieldValues {
   return { first_name: '', last_name: '', dob: '', gender: 'M', age_category: '', bib_number: '', team_id: teamId };
 }

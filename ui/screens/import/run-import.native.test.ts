@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, getTeams } from '../../database';
-import { addRace, addTeam, countRows, freshMeeting } from '../../database/test-fixtures';
+import { addRace, addTeam, countRows, freshMeeting } from '../../../tests/support/database-fixtures';
 import { toasts } from '../../frame/toasts';
 import { autoMapColumns } from './column-mapping';
 import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';

@@ -1,5 +1,5 @@
 import {
-  DEFAULT_MEDAL_BANDS,
+  defaultResultsSettings,
   getMeetingResultsSettings,
   getSetting,
   meetingSettingKey,
@@ -22,7 +22,7 @@ export interface MeetingSettings {
 export function defaultMeetingSettings(): MeetingSettings {
   return {
     allocation: { autoOnImport: true, autoOnSave: false },
-    results: { pointsSystem: 'low', teamScorers: 5, medalBands: DEFAULT_MEDAL_BANDS.map((band) => ({ ...band })) },
+    results: defaultResultsSettings(),
   };
 }
 

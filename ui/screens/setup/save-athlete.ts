@@ -8,15 +8,9 @@ import {
   type RaceListRow,
 } from '../../database';
 import { toastSuccess, toastWarn } from '../../frame/toasts';
+import type { AthleteFieldValues } from '../forms/AthleteFields.svelte';
 
-export interface AthleteFormValues {
-  first_name: string;
-  last_name: string;
-  dob: string;
-  gender: string;
-  age_category: string;
-  team_id: number | '';
-  bib_number: number | '' | null;
+export interface AthleteFormValues extends AthleteFieldValues {
   race_id: number | '';
 }
 

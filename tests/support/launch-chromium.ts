@@ -1,5 +1,5 @@
 import { chromium, type Browser } from '@playwright/test';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../../tests/support/chromium-flags';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from './chromium-flags';
 
 // Documents must render from their own bytes alone.
 export function launchChromium(): Promise<Browser> {

@@ -7,7 +7,7 @@ import {
   statusFlag,
   type FinishRow,
 } from './scoring';
-import type { MedalBand } from '../../database/results-settings';
+import type { MedalBand } from '../database/results-settings';
 
 const DEFAULT_BANDS: MedalBand[] = [
   { from: 1, to: 1, medal: 'gold' },

@@ -1,14 +1,8 @@
-import { DEFAULT_MEDAL_BANDS, type ResultsSettings } from '../database/results-settings';
-import { classifyFinishes, computeTeamStandings, groupResultsByTeam, type FinishRow } from '../screens/results/scoring';
-import type { RaceResults } from './result-document';
+import { defaultResultsSettings, type ResultsSettings } from '../../ui/database/results-settings';
+import { deriveRaceResults, type RaceResults } from '../../ui/domain/race-results';
+import type { FinishRow } from '../../ui/domain/scoring';
 
 // Shared by the result-document tests: rows and derived lists built the way the results screen builds them.
-
-export const DEFAULT_SETTINGS: ResultsSettings = {
-  pointsSystem: 'low',
-  teamScorers: 5,
-  medalBands: [...DEFAULT_MEDAL_BANDS],
-};
 
 export function finish(place: number, fields: Partial<FinishRow> = {}): FinishRow {
   return {
@@ -42,14 +36,10 @@ export const emptyPlace = (place: number): FinishRow =>
   });
 
 export function raceResults(rows: FinishRow[], settings: Partial<ResultsSettings> = {}, raceName = 'U13 Girls'): RaceResults {
-  const merged = { ...DEFAULT_SETTINGS, ...settings };
-  const classified = classifyFinishes(rows);
-  return {
-    meeting: { name: 'Winter League', date: '2025-03-15', venue: 'Green Park' },
-    race: { name: raceName, distance_km: 3, start_time: '09:30' },
-    settings: merged,
-    classified,
-    standings: computeTeamStandings(classified.finishers, merged),
-    groups: groupResultsByTeam(classified.finishers, merged.teamScorers),
-  };
+  return deriveRaceResults(
+    { name: 'Winter League', date: '2025-03-15', venue: 'Green Park' },
+    { name: raceName, distance_km: 3, start_time: '09:30' },
+    rows,
+    { ...defaultResultsSettings(), ...settings },
+  );
 }

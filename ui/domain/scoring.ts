@@ -1,5 +1,5 @@
-import type { Medal, MedalBand, ResultsSettings } from '../../database/results-settings';
-import type { FinishListRow } from '../../database/types';
+import type { Medal, MedalBand, ResultsSettings } from '../database/results-settings';
+import type { FinishListRow } from '../database/types';
 
 /** The columns of a race's finish rows that scoring reads; athlete and team fields are null for an empty place. */
 export type FinishRow = Pick<

@@ -1,9 +1,9 @@
-import { createAthlete } from './athletes';
-import { getDb } from './db';
-import { createMeeting } from './meetings';
-import { createRace } from './races';
-import { createTeam } from './teams';
-import type { AthleteInput, RaceInput } from './types';
+import { createAthlete } from '../../ui/database/athletes';
+import { getDb } from '../../ui/database/db';
+import { createMeeting } from '../../ui/database/meetings';
+import { createRace } from '../../ui/database/races';
+import { createTeam } from '../../ui/database/teams';
+import type { AthleteInput, RaceInput } from '../../ui/database/types';
 
 let meetingNumber = 0;
 
