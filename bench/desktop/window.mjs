@@ -5,17 +5,12 @@
 // Run it through bench/desktop/run-window (a virtual display and a scratch home).
 //
 // Environment: VEXO_BIN (default build/vexo); BENCH_CAPTURE_RUNS (desktop capture runs, default 10).
-import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { chromium } from '@playwright/test';
 import { runnerImport } from 'vite';
+import { startDriver } from '../../tests/desktop/webdriver.mjs';
 import * as steps from './page-steps.js';
-
-const require = createRequire(import.meta.url);
-const { Builder } = require('selenium-webdriver');
 
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
 const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
@@ -87,39 +82,11 @@ const treeMemory = (root) => sumMemory([root, ...tree(root).map((p) => p.pid)]);
 
 // ---- the two front-ends, behind one shape: run(step, args), memory(), stop() ----
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 async function openDesktop(env) {
-  const port = await freePort();
-  const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=local'], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: { ...process.env, ...env },
-  });
-  const url = `http://127.0.0.1:${port}`;
-  for (let tries = 0; ; tries++) {
-    try {
-      if ((await fetch(`${url}/status`)).ok) break;
-    } catch {
-      if (tries > 200) throw new Error('WebKitWebDriver did not start');
-    }
-    await sleep(25);
-  }
-  const launchedAt = Date.now();
-  const driver = await new Builder()
-    .usingServer(url)
-    .withCapabilities({ browserName: 'VEXO', 'webkitgtk:browserOptions': { binary: VEXO_BIN, args: [] } })
-    .build();
+  const session = await startDriver(VEXO_BIN, { env });
+  const { driver, launchedAt } = session;
   await driver.manage().setTimeouts({ script: 600_000 });
-  const program = tree(driverProcess.pid).find((p) => p.comm === 'vexo');
+  const program = tree(session.pid).find((p) => p.comm === 'vexo');
   return {
     launchedAt,
     run: (step, args = {}) =>
@@ -134,7 +101,7 @@ async function openDesktop(env) {
     memory: () => treeMemory(program.pid),
     async stop() {
       await driver.quit().catch(() => {});
-      driverProcess.kill();
+      session.stop();
     },
   };
 }
