@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/text/utf8_decode.hpp"
 
 namespace vexo::database_proxy {
 namespace {

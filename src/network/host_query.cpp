@@ -1,16 +1,16 @@
 #include "src/network/host_query.hpp"
 
-#include <climits>
 #include <fmt/format.h>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
 
-#include "platform/bridges/sql/file_confinement.hpp"
-#include "platform/bridges/sql/sql_error.hpp"
-#include "platform/bridges/sql/sql_values.hpp"
+#include "platform/sqlite/database.hpp"
+#include "platform/sqlite/file_confinement.hpp"
+#include "platform/sqlite/sql_error.hpp"
+#include "platform/sqlite/sql_values.hpp"
+#include "platform/sqlite/statement.hpp"
 #include "src/network/diagnostics.hpp"
 #include "src/network/quoted_path.hpp"
 
@@ -22,15 +22,10 @@ using database_proxy::DbQueryResult;
 using database_proxy::Json;
 using database_proxy::QueryKind;
 
-struct CloseConnection {
-  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-
-struct Finalize {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+using platform::Database;
+using platform::ResultColumn;
+using platform::SqlError;
+using platform::Statement;
 
 // A query that ends early, carrying the result's whole error text.
 struct Failure {
@@ -47,22 +42,20 @@ int interrupt_when_watched(void* watched) {
   return watch.abandoned.load(std::memory_order_relaxed) || std::chrono::steady_clock::now() >= watch.deadline;
 }
 
-Connection open_connection(const std::filesystem::path& db_path) {
+Database open_connection(const std::filesystem::path& db_path) {
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
                          SQLITE_OPEN_EXRESCODE;
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(db_path.c_str(), &raw, kFlags, nullptr);
-  Connection db(raw);
-  auto open_failure = [&](std::string description) {
+  auto open_failure = [&](std::string_view description) {
     return Failure{fmt::format("Failed to open DB at {}: {}", quoted_path(db_path), description)};
   };
-  if (rc != SQLITE_OK) {
-    std::string description = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    if ((rc & 0xFF) == SQLITE_CANTOPEN) description += ": " + db_path.string();
-    throw open_failure(std::move(description));
+  Database db;
+  try {
+    db = platform::open_database(db_path, kFlags);
+  } catch (const SqlError& e) {
+    throw open_failure(e.what());
   }
   if (!platform::confine_to_own_file(db.get())) throw open_failure(sqlite3_errmsg(db.get()));
-  if (sqlite3_busy_timeout(db.get(), HOST_BUSY_TIMEOUT) != SQLITE_OK)
+  if (sqlite3_busy_timeout(db.get(), platform::kBusyTimeoutMs) != SQLITE_OK)
     diagnostic(fmt::format("[vexo-network] Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
 
   // The library may already switch them on for every new connection; if not, this one must.
@@ -73,46 +66,29 @@ Connection open_connection(const std::filesystem::path& db_path) {
   return db;
 }
 
-// Only the first statement of the text; whatever follows it is ignored. Null when the text holds
-// no statement at all. On failure throws `prefix` and SQLite's message.
+// On failure throws `prefix` and SQLite's message.
 Statement prepare(sqlite3* db, const std::string& sql, std::string_view prefix) {
-  if (sql.size() > static_cast<std::size_t>(INT_MAX)) throw Failure{fmt::format("{}string or blob too big", prefix)};
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  Statement statement(raw);
-  if (rc != SQLITE_OK) throw Failure{fmt::format("{}{}", prefix, sqlite3_errmsg(db))};
-  return statement;
+  try {
+    return platform::prepare(db, sql);
+  } catch (const SqlError& e) {
+    throw Failure{fmt::format("{}{}", prefix, e.what())};
+  }
 }
 
 void bind_values(sqlite3_stmt* statement, const std::vector<platform::SqlValue>& values, std::string_view prefix) {
   try {
     platform::bind_sql_values(statement, values);
-  } catch (const platform::SqlError& e) {
+  } catch (const SqlError& e) {
     throw Failure{fmt::format("{}{}", prefix, e.what())};
   }
 }
 
-struct Column {
-  std::string name;
-  int index;
-};
-
-// Row keys in ascending byte order, each naming the last column that carries it.
-std::vector<Column> row_keys(sqlite3_stmt* statement) {
-  std::vector<Column> columns;
-  int count = sqlite3_column_count(statement);
-  for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(statement, i);
-    if (!name) throw Failure{"Failed to prepare SELECT: out of memory"};
-    columns.push_back({name, i});
+std::vector<ResultColumn> row_keys(sqlite3_stmt* statement) {
+  try {
+    return platform::result_columns(statement);
+  } catch (const SqlError& e) {
+    throw Failure{fmt::format("Failed to prepare SELECT: {}", e.what())};
   }
-  std::ranges::stable_sort(columns, {}, &Column::name);
-  std::vector<Column> keys;
-  for (auto& column : columns) {
-    if (!keys.empty() && keys.back().name == column.name) keys.back() = std::move(column);
-    else keys.push_back(std::move(column));
-  }
-  return keys;
 }
 
 // At least the bytes that the column's value takes in the answer line, learnt without converting
@@ -136,13 +112,13 @@ DbQueryResult run_select(sqlite3* db, const DbQuery& query, const std::vector<pl
     int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw Failure{fmt::format("Row read failed: {}", sqlite3_errmsg(db))};
-    for (const Column& key : keys) answer_size += key.name.size() + 4 + answer_bytes(statement.get(), key.index);
+    for (const ResultColumn& key : keys) answer_size += key.name.size() + 4 + answer_bytes(statement.get(), key.index);
     if (answer_size > MAX_RESPONSE_LINE) throw Failure{result_too_large_text()};
     Json row = Json::object();
-    for (const Column& key : keys) {
+    for (const ResultColumn& key : keys) {
       try {
         row.emplace(key.name, platform::column_json(statement.get(), key.index));
-      } catch (const platform::SqlError& e) {
+      } catch (const SqlError& e) {
         throw Failure{fmt::format("Column read failed: {}", e.what())};
       }
     }
@@ -180,14 +156,14 @@ std::string result_too_large_text() {
 DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query,
                              const StatementWatch* watch) {
   try {
-    Connection db = open_connection(db_path);
+    Database db = open_connection(db_path);
     if (watch)
       sqlite3_progress_handler(db.get(), kStepsBetweenChecks, interrupt_when_watched,
                                const_cast<StatementWatch*>(watch));
     std::vector<platform::SqlValue> values;
     try {
       values = platform::sql_values_from_json(query.params);
-    } catch (const platform::SqlError& e) {
+    } catch (const SqlError& e) {
       return DbQueryResult::failure(e.what());
     }
     return query.kind == QueryKind::Select ? run_select(db.get(), query, values) : run_execute(db.get(), query, values);

@@ -11,9 +11,6 @@
 
 namespace vexo::network {
 
-// How long a forwarded statement waits for a lock held by another connection.
-inline constexpr int HOST_BUSY_TIMEOUT = 5000;  // ms
-
 // How long a workstation waits for the answer to its statement. A statement still running then
 // can no longer be answered to anyone, so the host stops it there.
 inline constexpr std::chrono::milliseconds HOST_RESPONSE_LIMIT{15000};

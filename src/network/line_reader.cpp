@@ -6,7 +6,7 @@
 
 #include <asio/buffer.hpp>
 
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/text/utf8_decode.hpp"
 #include "src/network/deadline.hpp"
 #include "src/network/os_error.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "platform/bridges/bridges.hpp"
 #include "platform/bridges/fs/read_file.hpp"
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/text/utf8_decode.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/shell/command_args.hpp"
 #include "platform/shell/services.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/bridges/sql/sql_error.hpp"
+#include "platform/sqlite/sql_error.hpp"
 
 namespace vexo::platform {
 namespace {

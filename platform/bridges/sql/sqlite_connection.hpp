@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include <sqlite3.h>
-
 #include "platform/shell/reply.hpp"
+#include "platform/sqlite/database.hpp"
 
 namespace vexo::platform {
 
@@ -23,9 +22,8 @@ class SqliteConnection {
   explicit SqliteConnection(const std::filesystem::path& file);
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
-  SqliteConnection(SqliteConnection&& other) noexcept;
-  SqliteConnection& operator=(SqliteConnection&& other) noexcept;
-  ~SqliteConnection();
+  SqliteConnection(SqliteConnection&&) noexcept = default;
+  SqliteConnection& operator=(SqliteConnection&&) noexcept = default;
 
   // Runs the statement to its end, discarding any rows (so "PRAGMA journal_mode=WAL" works).
   // rows_affected is 0 for statements other than INSERT, UPDATE and DELETE; last_insert_id is 0
@@ -37,7 +35,7 @@ class SqliteConnection {
   Json select(std::string_view query, const Json& values);
 
  private:
-  sqlite3* db_ = nullptr;
+  Database db_;
 };
 
 }  // namespace vexo::platform

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/bridges/text/base64.hpp"
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/text/base64.hpp"
+#include "platform/text/utf8_decode.hpp"
 
 namespace vexo::testing {
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/bridges/sql/sql_values.hpp"
+#include "platform/sqlite/sql_values.hpp"
 
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
 #include <string>
 
-#include "platform/bridges/sql/sql_error.hpp"
-#include "platform/bridges/text/base64.hpp"
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/sqlite/sql_error.hpp"
+#include "platform/text/base64.hpp"
+#include "platform/text/utf8_decode.hpp"
 
 namespace vexo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/bridges/text/base64.hpp"
+#include "platform/text/base64.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/bridges/text/utf8_decode.hpp"
+#include "platform/text/utf8_decode.hpp"
 
 #include <cstdint>
 

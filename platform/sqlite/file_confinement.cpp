@@ -1,4 +1,4 @@
-#include "platform/bridges/sql/file_confinement.hpp"
+#include "platform/sqlite/file_confinement.hpp"
 
 namespace vexo::platform {
 namespace {
