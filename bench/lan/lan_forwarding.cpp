@@ -233,7 +233,7 @@ int main() {
               }, asio::use_future).get();
   std::string host = "127.0.0.1:" + std::to_string(port);
 
-  auto db = scratch / vexo::kApplicationIdentifier / "vexo.db";
+  auto db = scratch / vexo::APPLICATION_IDENTIFIER / "vexo.db";
   vexo::network::run_host_query(db, {"PRAGMA journal_mode=WAL", Json::array(), QueryKind::Select});
   vexo::network::run_host_query(db, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, bib INTEGER)", Json::array(), QueryKind::Execute});
   for (int i = 0; i < 1000; ++i)

@@ -1,6 +1,5 @@
 #include "platform/browser/browser_server.hpp"
 
-#include <array>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -8,8 +7,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
@@ -22,23 +19,14 @@
 #include "platform/browser/ascii.hpp"
 #include "platform/browser/page_script.hpp"
 #include "platform/browser/percent_encoding.hpp"
+#include "platform/runtime/deadline.hpp"
+#include "platform/runtime/drain_before_close.hpp"
 #include "platform/shell/json_nesting.hpp"
 
 namespace vexo::platform {
 namespace {
 
 using asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
-constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
-
-// The operation's result, or nothing when `limit` passed first (the operation is then cancelled).
-template <class T>
-asio::awaitable<std::optional<T>> within(asio::awaitable<T> operation, std::chrono::milliseconds limit) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  auto result = co_await (std::move(operation) || timer.async_wait(kTuple));
-  if (result.index() == 0) co_return std::get<0>(std::move(result));
-  co_return std::nullopt;
-}
 
 http::Response json_response(int status, const Json& body) {
   return {status, "application/json; charset=utf-8", body.dump(-1, ' ', false, Json::error_handler_t::replace),
@@ -92,7 +80,7 @@ bool is_api_path(std::string_view path) {
 // Hands a call to the router and resumes the connection with its one answer, which may come from
 // any thread.
 asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const CallRouter& router,
-                                    std::string_view key, std::string name, Json args) {
+                                    CallOrigin origin, std::string_view key, std::string name, Json args) {
   auto initiate = [&](auto handler) {
     using Handler = decltype(handler);
     // The io_context is declared first so that it is released last: dropping the handler posts
@@ -110,7 +98,7 @@ asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const 
         std::move(resume)(std::move(outcome));
       });
     });
-    router.route(key, std::move(name), std::move(args), CallOrigin{"main", true}, std::move(reply));
+    router.route(key, std::move(name), std::move(args), origin, std::move(reply));
   };
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(initiate,
                                                                                        asio::use_awaitable);
@@ -119,10 +107,12 @@ asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const 
 }  // namespace
 
 BrowserServer::BrowserServer(std::shared_ptr<asio::io_context> io, std::span<const Asset> assets,
-                             const CallRouter& router, std::string page_script, DialogDesk& desk, ServerLimits limits)
+                             const CallRouter& router, std::string window_label, std::string page_script,
+                             DialogDesk& desk, ServerLimits limits)
     : io_(std::move(io)),
       assets_(assets),
       router_(router),
+      window_label_(std::move(window_label)),
       page_script_(std::move(page_script)),
       desk_(desk),
       limits_(limits),
@@ -146,12 +136,12 @@ void BrowserServer::close() {
 
 asio::awaitable<void> BrowserServer::accept_loop() {
   while (acceptor_.is_open()) {
-    auto [ec, socket] = co_await acceptor_.async_accept(kTuple);
+    auto [ec, socket] = co_await acceptor_.async_accept(kAsTuple);
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
       // Out of descriptors or similar: let connections finish before accepting again.
       asio::steady_timer pause(*io_, std::chrono::milliseconds(50));
-      co_await pause.async_wait(kTuple);
+      co_await pause.async_wait(kAsTuple);
       continue;
     }
     std::error_code ignored;
@@ -162,24 +152,16 @@ asio::awaitable<void> BrowserServer::accept_loop() {
 
 asio::awaitable<void> BrowserServer::refuse_and_close(tcp::socket& socket, http::Response response) {
   std::string out = http::serialize(response, false, false);
-  auto written = co_await within(asio::async_write(socket, asio::buffer(out), kTuple), limits_.transfer);
+  auto written = co_await within(asio::async_write(socket, asio::buffer(out), kAsTuple), limits_.transfer);
   if (!written || std::get<0>(*written)) co_return;
-  // Read what the client is still sending, so that closing does not reset the connection before
-  // the client has read the answer.
-  std::error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_send, ignored);
-  std::array<char, 16 * 1024> sink;
-  for (;;) {
-    auto read = co_await within(socket.async_read_some(asio::buffer(sink), kTuple), std::chrono::seconds(2));
-    if (!read || std::get<0>(*read)) co_return;
-  }
+  co_await drain_before_close(socket);
 }
 
 asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
   std::string buffer;
   for (;;) {
     auto head = co_await within(
-        asio::async_read_until(socket, asio::dynamic_buffer(buffer, limits_.head_bytes), "\r\n\r\n", kTuple),
+        asio::async_read_until(socket, asio::dynamic_buffer(buffer, limits_.head_bytes), "\r\n\r\n", kAsTuple),
         limits_.idle);
     if (!head) co_return;
     auto [head_error, head_size] = *head;
@@ -217,12 +199,12 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
     } else {
       if (*length > buffer.size() && ascii_lower(request->header("expect").value_or("")) == "100-continue") {
         static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        auto sent = co_await within(asio::async_write(socket, asio::buffer(kContinue), kTuple), limits_.transfer);
+        auto sent = co_await within(asio::async_write(socket, asio::buffer(kContinue), kAsTuple), limits_.transfer);
         if (!sent || std::get<0>(*sent)) co_return;
       }
       if (buffer.size() < *length) {
         auto body = co_await within(asio::async_read(socket, asio::dynamic_buffer(buffer),
-                                                     asio::transfer_exactly(*length - buffer.size()), kTuple),
+                                                     asio::transfer_exactly(*length - buffer.size()), kAsTuple),
                                     limits_.transfer);
         if (!body || std::get<0>(*body)) co_return;
       }
@@ -232,7 +214,7 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
     }
     bool keep_alive = request->keep_alive();
     std::string out = http::serialize(response, keep_alive, request->method == "HEAD");
-    auto written = co_await within(asio::async_write(socket, asio::buffer(out), kTuple), limits_.transfer);
+    auto written = co_await within(asio::async_write(socket, asio::buffer(out), kAsTuple), limits_.transfer);
     if (!written || std::get<0>(*written) || !keep_alive) co_return;
   }
 }
@@ -282,7 +264,8 @@ asio::awaitable<http::Response> BrowserServer::invoke(const http::Request& reque
   Json args = call.contains("args") ? std::move(call["args"]) : Json::object();
   if (args.is_null()) args = Json::object();
   if (!args.is_object()) co_return json_error(400, "A call's \"args\" must be an object");
-  Outcome outcome = co_await route_call(io_, router_, key, std::move(*name), std::move(args));
+  Outcome outcome =
+      co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(*name), std::move(args));
   co_return json_answer(outcome);
 }
 

@@ -44,8 +44,9 @@ struct ServerLimits {
 // late answer never posts into a destroyed one.
 class BrowserServer {
  public:
+  // Calls are routed as the window `window_label`'s, from a page the program serves itself.
   BrowserServer(std::shared_ptr<asio::io_context> io, std::span<const Asset> assets, const CallRouter& router,
-                std::string page_script, DialogDesk& desk, ServerLimits limits = {});
+                std::string window_label, std::string page_script, DialogDesk& desk, ServerLimits limits = {});
   BrowserServer(const BrowserServer&) = delete;
   BrowserServer& operator=(const BrowserServer&) = delete;
 
@@ -74,6 +75,7 @@ class BrowserServer {
   std::shared_ptr<asio::io_context> io_;
   std::span<const Asset> assets_;
   const CallRouter& router_;
+  std::string window_label_;
   std::string page_script_;
   DialogDesk& desk_;
   ServerLimits limits_;

@@ -1,8 +1,9 @@
 #include "platform/browser/dialog_desk.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include "platform/runtime/deadline.hpp"
 
 namespace vexo::platform {
 namespace {
@@ -50,7 +51,7 @@ asio::awaitable<std::optional<DialogRequest>> DialogDesk::take(std::string ticke
   // The page asks right after sending the call, so the call may still be on its way.
   auto timer = std::make_shared<asio::steady_timer>(executor_, patience);
   auto waiter = waiters_.emplace(ticket, timer);
-  co_await timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+  co_await timer->async_wait(kAsTuple);
   waiters_.erase(waiter);
   co_return hand_out(ticket);
 }

@@ -122,17 +122,6 @@ constexpr std::string_view kInvokeScript = R"js((() => {
   Object.defineProperty(window, '__VEXO_INVOKE__', { value: invoke });
 })();)js";
 
-constexpr std::string_view kDialogScript = R"js((() => {
-  const text = (message) => (message === undefined ? '' : String(message));
-  window.alert = function alert(message) {
-    window.__VEXO_INVOKE__('plugin:dialog|message', { message: text(message) }).catch(() => {});
-  };
-  window.confirm = function confirm(message) {
-    return window.__VEXO_INVOKE__('plugin:dialog|confirm', { message: text(message) });
-  };
-})();)js";
-
-
 // Position just after the opening tag `<name …>`, if the document has one.
 std::size_t after_open_tag(const std::string& lowered, std::string_view name) {
   std::string open = "<" + std::string(name);
@@ -162,8 +151,6 @@ std::string escape_for_script_element(std::string_view script) {
 }  // namespace
 
 std::string browser_invoke_script() { return std::string(kInvokeScript); }
-
-std::string browser_dialog_script() { return std::string(kDialogScript); }
 
 std::string inject_page_script(std::string_view html, std::string_view script) {
   std::string document(html);

@@ -11,9 +11,6 @@ namespace vexo::platform {
 // page's own alert/confirm/prompt and a file input; links accepted by the server open in a new tab.
 std::string browser_invoke_script();
 
-// The page's alert and confirm, replaced by calls to the dialog bridge (confirm answers a promise).
-std::string browser_dialog_script();
-
 // Puts the script, inline, at the start of the document's head (or as early as the document
 // allows), so that it runs before any of the page's own code.
 std::string inject_page_script(std::string_view html, std::string_view script);

@@ -1,7 +1,5 @@
 #include "platform/browser/page_services.hpp"
 
-#include "platform/browser/page_script.hpp"
-
 namespace vexo::platform {
 
 void PageDialogs::open(const Json& options, Reply reply) { desk_.submit("open", options, std::move(reply)); }
@@ -9,8 +7,6 @@ void PageDialogs::save(const Json& options, Reply reply) { desk_.submit("save", 
 void PageDialogs::message(const Json& options, Reply reply) { desk_.submit("message", options, std::move(reply)); }
 void PageDialogs::ask(const Json& options, Reply reply) { desk_.submit("ask", options, std::move(reply)); }
 void PageDialogs::confirm(const Json& options, Reply reply) { desk_.submit("confirm", options, std::move(reply)); }
-
-std::string PageDialogs::page_script() const { return browser_dialog_script(); }
 
 void PageLinks::open(const std::string& url, Reply reply) {
   (void)url;

@@ -16,7 +16,6 @@ class PageDialogs final : public DialogService {
   void message(const Json& options, Reply reply) override;
   void ask(const Json& options, Reply reply) override;
   void confirm(const Json& options, Reply reply) override;
-  std::string page_script() const override;
 
  private:
   DialogDesk& desk_;

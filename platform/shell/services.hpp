@@ -20,8 +20,6 @@ class DialogService {
   virtual void message(const Json& options, Reply reply) = 0;
   virtual void ask(const Json& options, Reply reply) = 0;
   virtual void confirm(const Json& options, Reply reply) = 0;
-  // Front-end specific part of the dialog bridge's page script (alert/confirm replacements).
-  virtual std::string page_script() const = 0;
 };
 
 class LinkOpener {

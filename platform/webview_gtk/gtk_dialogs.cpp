@@ -228,17 +228,4 @@ void GtkDialogs::confirm(const Json& options, Reply reply) {
   });
 }
 
-std::string GtkDialogs::page_script() const {
-  // alert shows its box and returns at once; confirm answers through a promise the page awaits.
-  return R"js((() => {
-  const text = (message) => (message === undefined ? '' : String(message));
-  window.alert = function alert(message) {
-    window.__VEXO_INVOKE__('plugin:dialog|message', { message: text(message) }).catch(() => {});
-  };
-  window.confirm = function confirm(message) {
-    return window.__VEXO_INVOKE__('plugin:dialog|confirm', { message: text(message) });
-  };
-})();)js";
-}
-
 }  // namespace vexo::platform

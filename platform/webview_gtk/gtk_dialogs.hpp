@@ -21,7 +21,6 @@ class GtkDialogs final : public DialogService {
   void message(const Json& options, Reply reply) override;
   void ask(const Json& options, Reply reply) override;
   void confirm(const Json& options, Reply reply) override;
-  std::string page_script() const override;
 
  private:
   GtkWindow* parent_ = nullptr;

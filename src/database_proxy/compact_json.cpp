@@ -10,7 +10,7 @@ namespace vexo::database_proxy {
 namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   out += '"';
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -25,8 +25,8 @@ void append_escaped(std::string& out, std::string_view text) {
       default:
         if (byte < 0x20) {
           out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0F];
+          out += HEX_DIGITS[byte >> 4];
+          out += HEX_DIGITS[byte & 0x0F];
         } else {
           out += c;
         }

@@ -30,7 +30,7 @@ Fault unknown_variant(std::string_view name) {
 class DbQueryFields final : public RecordFields {
  public:
   std::string_view expectation() const override { return "struct DbQuery"; }
-  std::span<const std::string_view> names() const override { return kNames; }
+  std::span<const std::string_view> names() const override { return KEYS; }
 
   Fault set(std::size_t index, Json value) override {
     switch (index) {
@@ -55,7 +55,7 @@ class DbQueryFields final : public RecordFields {
   DbQuery take() { return std::move(query_); }
 
  private:
-  static constexpr std::array<std::string_view, 3> kNames{"sql", "params", "kind"};
+  static constexpr std::array<std::string_view, 3> KEYS{"sql", "params", "kind"};
 
   // "select", or {"select": null}.
   Fault set_kind(const Json& value) {

@@ -33,7 +33,7 @@ Json sorted_row(const Json& row) {
 class DbQueryResultFields final : public RecordFields {
  public:
   std::string_view expectation() const override { return "struct DbQueryResult"; }
-  std::span<const std::string_view> names() const override { return kNames; }
+  std::span<const std::string_view> names() const override { return KEYS; }
 
   Fault set(std::size_t index, Json value) override {
     if (index == 0) {
@@ -72,7 +72,7 @@ class DbQueryResultFields final : public RecordFields {
   DbQueryResult take() { return std::move(result_); }
 
  private:
-  static constexpr std::array<std::string_view, 5> kNames{"success", "data", "error", "rowsAffected",
+  static constexpr std::array<std::string_view, 5> KEYS{"success", "data", "error", "rowsAffected",
                                                           "lastInsertId"};
 
   Fault set_data(const Json& value) {

@@ -7,7 +7,7 @@
 
 #include "src/database_proxy/json_text_reader.hpp"
 #include "src/database_proxy/query_argument.hpp"
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/diagnostics.hpp"
 #include "src/network/dial.hpp"
 #include "src/network/line_reader.hpp"
@@ -32,17 +32,17 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
 
   // The welcome's content does not matter, and a host that closes here is caught by the
   // missing response below.
-  auto welcome = co_await network::within(lines.next(), limits.welcome);
+  auto welcome = co_await platform::within(lines.next(), limits.welcome);
   if (!welcome) fail(fmt::format("Failed to read welcome from host: timed out after {} ms", limits.welcome.count()));
   if (welcome->outcome == network::LineRead::Outcome::Failed)
     fail(fmt::format("Failed to read welcome from host: {}", welcome->error));
   if (welcome->outcome == network::LineRead::Outcome::TooLong) fail(fmt::format("Failed to read welcome from host: {}", too_long));
 
   std::string request = write_db_query(query) + "\n";
-  if (auto [error, sent] = co_await asio::async_write(socket, asio::buffer(request), network::kAsTuple); error)
+  if (auto [error, sent] = co_await asio::async_write(socket, asio::buffer(request), platform::kAsTuple); error)
     fail(fmt::format("Failed to send query to host: {}", network::describe_error(error)));
 
-  auto response = co_await network::within(lines.next(), limits.response);
+  auto response = co_await platform::within(lines.next(), limits.response);
   if (!response)
     fail(fmt::format("Failed to read response from host: timed out after {} ms", limits.response.count()));
   if (response->outcome == network::LineRead::Outcome::Failed)
@@ -58,7 +58,7 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
     fail(fmt::format("Failed to parse host response '{}': {}", line, e.what()));
   }
   if (!result.success)
-    network::diagnostic(fmt::format("[vexo-db] Host reported error: {}", result.error.value_or("(none)")));
+    network::db_log(fmt::format("Host reported error: {}", result.error.value_or("(none)")));
   std::error_code ignored;
   socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   co_return result;
@@ -68,12 +68,12 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
 
 asio::awaitable<DbQueryResult> forward_query(platform::Runtime& runtime, std::string address, DbQuery query,
                                              ForwardLimits limits) {
-  co_return co_await network::on_strand(exchange(runtime, std::move(address), std::move(query), limits));
+  co_return co_await platform::on_strand(exchange(runtime, std::move(address), std::move(query), limits));
 }
 
 asio::awaitable<Json> proxy_query_to_host(CommandContext& context) {
   DbQuery query = query_argument(context.args(), "query");
-  network::diagnostic(fmt::format("[vexo-db] Proxying {} query to host: {}", display_name(query.kind), query.sql));
+  network::db_log(fmt::format("Proxying {} query to host: {}", display_name(query.kind), query.sql));
 
   network::NetworkState state = co_await context.manager().current_state();
   if (!state.connected) fail("Not connected to a host");

@@ -12,9 +12,9 @@ platform::AppConfig make_app_config() {
   platform::AppConfig config;
   config.product_name = "VEXO";
   config.version = "0.1.0";
-  config.identifier = kApplicationIdentifier;
+  config.identifier = APPLICATION_IDENTIFIER;
   config.window = {
-      .label = kMainWindowLabel,
+      .label = MAIN_WINDOW_LABEL,
       .start_page = "index.html",
       .title = "VEXO \u2014 Brackenfold",
       .width = 1000,

@@ -29,7 +29,7 @@ struct Command {
   asio::awaitable<Json> (*handler)(CommandContext&);
 };
 
-constexpr Command kCommands[] = {
+constexpr Command COMMANDS[] = {
     {"start_as_host", network::start_as_host},
     {"discover_hosts", network::discover_hosts},
     {"connect_to_host", network::connect_to_host},
@@ -54,7 +54,7 @@ asio::awaitable<void> run_command(Command command, Json args, std::shared_ptr<ne
 }  // namespace
 
 bool dispatch_command(platform::Invocation& call) {
-  for (const Command& command : kCommands) {
+  for (const Command& command : COMMANDS) {
     if (command.name != call.name) continue;
     auto manager = call.state<network::NetworkManager>();
     if (!manager) {

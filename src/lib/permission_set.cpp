@@ -45,7 +45,7 @@ const BridgeGrants kPermissionSet[] = {
 std::vector<platform::Grant> permission_set() {
   std::vector<platform::Grant> grants;
   for (const auto& group : kPermissionSet)
-    for (const char* operation : group.operations) grants.push_back({kMainWindowLabel, group.bridge, operation});
+    for (const char* operation : group.operations) grants.push_back({MAIN_WINDOW_LABEL, group.bridge, operation});
   return grants;
 }
 

@@ -4,8 +4,9 @@
 
 namespace vexo::network {
 
-// One diagnostic line on standard error, written whole so that lines of concurrent tasks never
-// interleave. `line` carries its own prefix ("[vexo-network] ", "[vexo-db] ").
-void diagnostic(std::string_view line);
+// One diagnostic line on standard error under its subsystem's prefix ("[vexo-network] ",
+// "[vexo-db] "), written whole so that lines of concurrent tasks never interleave.
+void network_log(std::string_view text);
+void db_log(std::string_view text);
 
 }  // namespace vexo::network

@@ -12,7 +12,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/post.hpp>
 
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/os_error.hpp"
 
 namespace vexo::network {
@@ -58,7 +58,7 @@ asio::awaitable<Resolved> resolve_on_pool(platform::Runtime& runtime, std::strin
   asio::post(runtime.blocking_pool(), [channel, host = std::move(host), port] {
     channel->try_send(asio::error_code{}, resolve(host, port));
   });
-  auto [error, resolved] = co_await channel->async_receive(kAsTuple);
+  auto [error, resolved] = co_await channel->async_receive(platform::kAsTuple);
   if (error) co_return Resolved{{}, describe_error(error)};
   co_return resolved;
 }
@@ -113,7 +113,7 @@ asio::awaitable<Dialed> connect_any(platform::Runtime& runtime, const std::strin
   auto executor = co_await asio::this_coro::executor;
   for (const tcp::endpoint& endpoint : endpoints) {
     tcp::socket socket(executor);
-    auto [error] = co_await socket.async_connect(endpoint, kAsTuple);
+    auto [error] = co_await socket.async_connect(endpoint, platform::kAsTuple);
     if (!error) {
       std::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);  // one short request line, sent at once
@@ -127,7 +127,7 @@ asio::awaitable<Dialed> connect_any(platform::Runtime& runtime, const std::strin
 }  // namespace
 
 asio::awaitable<Dialed> dial(platform::Runtime& runtime, std::string address, std::chrono::milliseconds limit) {
-  auto dialed = co_await within(connect_any(runtime, address), limit);
+  auto dialed = co_await platform::within(connect_any(runtime, address), limit);
   if (dialed) co_return std::move(*dialed);
   co_return Dialed{std::nullopt, fmt::format("connection attempt timed out after {} ms", limit.count())};
 }

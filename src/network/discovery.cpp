@@ -1,17 +1,14 @@
 #include "src/network/discovery.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <fmt/format.h>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/this_coro.hpp>
 
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/diagnostics.hpp"
 
 namespace vexo::network {
@@ -24,27 +21,16 @@ using asio::ip::tcp;
 constexpr const char* LOCAL_ROUTE_PROBE = "8.8.8.8";
 constexpr std::uint16_t LOCAL_ROUTE_PROBE_PORT = 80;
 
-void log(std::string_view text) { diagnostic(fmt::format("[vexo-network] {}", text)); }
-
-std::optional<std::string> detect_local_ip() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  sockaddr_in probe{};
-  probe.sin_family = AF_INET;
-  probe.sin_port = htons(LOCAL_ROUTE_PROBE_PORT);
-  ::inet_pton(AF_INET, LOCAL_ROUTE_PROBE, &probe.sin_addr);
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&probe), sizeof probe) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  char text[INET_ADDRSTRLEN] = {};
-  if (!::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) return std::nullopt;
-  return std::string(text);
+// The socket is closed when it goes out of scope, whichever step fails.
+std::optional<std::string> detect_local_ip(const asio::any_io_executor& executor) {
+  asio::ip::udp::socket socket(executor);
+  std::error_code error;
+  socket.open(asio::ip::udp::v4(), error);
+  if (!error) socket.connect({asio::ip::make_address_v4(LOCAL_ROUTE_PROBE), LOCAL_ROUTE_PROBE_PORT}, error);
+  if (error) return std::nullopt;
+  auto local = socket.local_endpoint(error);
+  if (error) return std::nullopt;
+  return local.address().to_string();
 }
 
 bool is_octet(std::string_view part) {
@@ -70,49 +56,51 @@ std::vector<std::string> override_subnets(std::string_view list) {
     while (entry.ends_with(' ')) entry.remove_suffix(1);
     if (entry.empty()) continue;
     if (is_loopback_subnet(entry)) subnets.emplace_back(entry);
-    else log(fmt::format("Ignoring discovery subnet {}: {} takes loopback subnets only", entry, DISCOVERY_SUBNETS_VARIABLE));
+    else
+      network_log(fmt::format("Ignoring discovery subnet {}: {} takes loopback subnets only", entry,
+                              DISCOVERY_SUBNETS_VARIABLE));
   }
   return subnets;
 }
 
-std::vector<std::string> subnets_to_scan() {
+std::vector<std::string> subnets_to_scan(const asio::any_io_executor& executor) {
   // Set but empty is a list of no subnets, never a licence to scan the real network.
   if (const char* list = std::getenv(DISCOVERY_SUBNETS_VARIABLE)) {
-    log(fmt::format("Scanning the subnets given in {}: {}", DISCOVERY_SUBNETS_VARIABLE, list));
+    network_log(fmt::format("Scanning the subnets given in {}: {}", DISCOVERY_SUBNETS_VARIABLE, list));
     return override_subnets(list);
   }
-  return choose_subnets(detect_local_ip());
+  return choose_subnets(detect_local_ip(executor));
 }
 
 // Only the handshake: the connection is closed at once, nothing read or written.
 asio::awaitable<bool> answers(const tcp::endpoint& target) {
   tcp::socket socket(co_await asio::this_coro::executor);
-  auto outcome = co_await within(socket.async_connect(target, kAsTuple), PROBE_TIMEOUT);
+  auto outcome = co_await platform::within(socket.async_connect(target, platform::kAsTuple), PROBE_TIMEOUT);
   co_return outcome && !std::get<0>(*outcome);
 }
 
 asio::awaitable<std::vector<std::string>> scan(std::vector<std::string> subnets) {
   std::vector<std::string> found;
   for (const std::string& subnet : subnets) {
-    log(fmt::format("Scanning {}.* subnet", subnet));
+    network_log(fmt::format("Scanning {}.* subnet", subnet));
     for (int n = 1; n <= 254; ++n) {
       std::string address = fmt::format("{}.{}", subnet, n);
       asio::error_code invalid;
       auto ip = asio::ip::make_address_v4(address, invalid);
       if (invalid || !co_await answers(tcp::endpoint(ip, DISCOVERY_PORT))) continue;
-      log(fmt::format("Found host at {}", address));
+      network_log(fmt::format("Found host at {}", address));
       found.push_back(std::move(address));
       if (found.size() == MAX_DISCOVERED_HOSTS) {
-        log(fmt::format("Found {} hosts, stopping scan", found.size()));
+        network_log(fmt::format("Found {} hosts, stopping scan", found.size()));
         co_return found;
       }
     }
     if (!found.empty()) {
-      log(fmt::format("Found {} host(s) in {}.*, stopping scan", found.size(), subnet));
+      network_log(fmt::format("Found {} host(s) in {}.*, stopping scan", found.size(), subnet));
       co_return found;
     }
   }
-  log("No hosts found on any subnet");
+  network_log("No hosts found on any subnet");
   co_return found;
 }
 
@@ -120,18 +108,19 @@ asio::awaitable<std::vector<std::string>> scan(std::vector<std::string> subnets)
 
 std::vector<std::string> choose_subnets(const std::optional<std::string>& local_ip) {
   if (!local_ip) {
-    log("Could not detect local IP, scanning common subnets");
+    network_log("Could not detect local IP, scanning common subnets");
     return {COMMON_SUBNETS.begin(), COMMON_SUBNETS.end()};
   }
-  log(fmt::format("Detected local IP: {}", *local_ip));
+  network_log(fmt::format("Detected local IP: {}", *local_ip));
   auto dot = local_ip->rfind('.');
   if (dot == std::string::npos) return {IPV6_FALLBACK_SUBNETS.begin(), IPV6_FALLBACK_SUBNETS.end()};
   return {local_ip->substr(0, dot)};
 }
 
 asio::awaitable<Json> discover_hosts(CommandContext&) {
-  log("Starting host discovery scan...");
-  std::vector<std::string> found = co_await on_strand(scan(subnets_to_scan()));
+  network_log("Starting host discovery scan...");
+  auto subnets = subnets_to_scan(co_await asio::this_coro::executor);
+  std::vector<std::string> found = co_await platform::on_strand(scan(std::move(subnets)));
   co_return Json(found);
 }
 

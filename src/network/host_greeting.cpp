@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "src/database_proxy/compact_json.hpp"
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/dial.hpp"
 #include "src/network/host_server.hpp"
 #include "src/network/line_reader.hpp"
@@ -33,7 +33,7 @@ const std::string& host_welcome_line() {
 }
 
 asio::awaitable<bool> greets_as_host(platform::Runtime& runtime, std::uint16_t port) {
-  auto greeted = co_await on_strand(within(first_line_is_welcome(runtime, port), GREETING_TIMEOUT));
+  auto greeted = co_await platform::on_strand(platform::within(first_line_is_welcome(runtime, port), GREETING_TIMEOUT));
   co_return greeted.value_or(false);
 }
 

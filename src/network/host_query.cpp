@@ -32,10 +32,10 @@ struct Failure {
   std::string error;
 };
 
-constexpr std::string_view kReturnedRows = "Execute returned results - did you mean to call query?";
+constexpr std::string_view RETURNED_ROWS_TEXT = "Execute returned results - did you mean to call query?";
 
 // How many virtual machine steps a statement takes between two looks at its watch.
-constexpr int kStepsBetweenChecks = 1000;
+constexpr int STEPS_BETWEEN_CHECKS = 1000;
 
 int interrupt_when_watched(void* watched) {
   const auto& watch = *static_cast<const StatementWatch*>(watched);
@@ -43,20 +43,20 @@ int interrupt_when_watched(void* watched) {
 }
 
 Database open_connection(const std::filesystem::path& db_path) {
-  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                         SQLITE_OPEN_EXRESCODE;
+  constexpr int OPEN_FLAGS = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                             SQLITE_OPEN_EXRESCODE;
   auto open_failure = [&](std::string_view description) {
     return Failure{fmt::format("Failed to open DB at {}: {}", quoted_path(db_path), description)};
   };
   Database db;
   try {
-    db = platform::open_database(db_path, kFlags);
+    db = platform::open_database(db_path, OPEN_FLAGS);
   } catch (const SqlError& e) {
     throw open_failure(e.what());
   }
   if (!platform::confine_to_own_file(db.get())) throw open_failure(sqlite3_errmsg(db.get()));
   if (sqlite3_busy_timeout(db.get(), platform::kBusyTimeoutMs) != SQLITE_OK)
-    diagnostic(fmt::format("[vexo-network] Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
+    network_log(fmt::format("Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
 
   // The library may already switch them on for every new connection; if not, this one must.
   int enforced = 0;
@@ -128,21 +128,22 @@ DbQueryResult run_select(sqlite3* db, const DbQuery& query, const std::vector<pl
 }
 
 DbQueryResult run_execute(sqlite3* db, const DbQuery& query, const std::vector<platform::SqlValue>& values) {
-  constexpr std::string_view kPrefix = "Execute failed: ";
-  Statement statement = prepare(db, query.sql, kPrefix);
+  constexpr std::string_view EXECUTE_FAILED = "Execute failed: ";
+  Statement statement = prepare(db, query.sql, EXECUTE_FAILED);
   if (!statement) return DbQueryResult::changes(0, 0);
   // A writing statement that answers rows (INSERT … RETURNING) would commit its change before the
   // rows could be refused; refuse it before it runs, so the failure leaves nothing behind.
   if (sqlite3_column_count(statement.get()) > 0 && !sqlite3_stmt_readonly(statement.get()))
-    throw Failure{fmt::format("{}{}", kPrefix, kReturnedRows)};
-  bind_values(statement.get(), values, kPrefix);
+    throw Failure{fmt::format("{}{}", EXECUTE_FAILED, RETURNED_ROWS_TEXT)};
+  bind_values(statement.get(), values, EXECUTE_FAILED);
   int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_ROW) {
     sqlite3_reset(statement.get());
-    throw Failure{fmt::format("{}{}", kPrefix, kReturnedRows)};
+    throw Failure{fmt::format("{}{}", EXECUTE_FAILED, RETURNED_ROWS_TEXT)};
   }
-  if (rc != SQLITE_DONE) throw Failure{fmt::format("{}{}", kPrefix, sqlite3_errmsg(db))};
-  if (sqlite3_reset(statement.get()) != SQLITE_OK) throw Failure{fmt::format("{}{}", kPrefix, sqlite3_errmsg(db))};
+  if (rc != SQLITE_DONE) throw Failure{fmt::format("{}{}", EXECUTE_FAILED, sqlite3_errmsg(db))};
+  if (sqlite3_reset(statement.get()) != SQLITE_OK)
+    throw Failure{fmt::format("{}{}", EXECUTE_FAILED, sqlite3_errmsg(db))};
   // The connection is new, so both counts belong to this statement alone.
   return DbQueryResult::changes(static_cast<std::uint64_t>(sqlite3_changes64(db)), sqlite3_last_insert_rowid(db));
 }
@@ -158,7 +159,7 @@ DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery
   try {
     Database db = open_connection(db_path);
     if (watch)
-      sqlite3_progress_handler(db.get(), kStepsBetweenChecks, interrupt_when_watched,
+      sqlite3_progress_handler(db.get(), STEPS_BETWEEN_CHECKS, interrupt_when_watched,
                                const_cast<StatementWatch*>(watch));
     std::vector<platform::SqlValue> values;
     try {

@@ -22,7 +22,8 @@
 #include "src/database_proxy/db_query_result.hpp"
 #include "src/database_proxy/json_text_reader.hpp"
 #include "src/lib/app_config.hpp"
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
+#include "platform/runtime/drain_before_close.hpp"
 #include "src/network/diagnostics.hpp"
 #include "src/network/host_greeting.hpp"
 #include "src/network/host_query.hpp"
@@ -39,12 +40,7 @@ using DbPath = std::shared_ptr<const std::filesystem::path>;
 
 // How long the accept loop rests after a passing failure (out of descriptors, an aborted
 // handshake) before it accepts again.
-constexpr std::chrono::milliseconds kAcceptRetry{100};
-// After refusing an over-long line, how long the host reads and drops what the client is still
-// sending, so that closing does not reset the connection before the refusal has arrived.
-constexpr std::chrono::seconds kDrainAfterRefusal{2};
-
-void log(std::string_view text) { diagnostic(fmt::format("[vexo-network] {}", text)); }
+constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
 
 std::string peer_text(const tcp::endpoint& peer) { return fmt::format("{}:{}", peer.address().to_string(), peer.port()); }
 
@@ -71,15 +67,6 @@ asio::ip::address_v4 bind_address() {
   return address;
 }
 
-// Reads and drops until the client closes; answers the error that ended it.
-asio::awaitable<std::error_code> drain(tcp::socket& socket) {
-  char scrap[8192];
-  while (true) {
-    auto [error, length] = co_await socket.async_read_some(asio::buffer(scrap), kAsTuple);
-    if (error) co_return error;
-  }
-}
-
 // The bytes of request lines held for all connections of every server of this program.
 LineBudget& held_requests() {
   static LineBudget budget(MAX_HELD_REQUEST_BYTES);
@@ -103,7 +90,7 @@ asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr
   // A peek: a request sent ahead stays in the socket for the reader.
   char byte;
   auto [error, peeked] =
-      co_await connection.async_receive(asio::buffer(&byte, 1), tcp::socket::message_peek, kAsTuple);
+      co_await connection.async_receive(asio::buffer(&byte, 1), tcp::socket::message_peek, platform::kAsTuple);
   if (watch->statement_ended || (!error && peeked > 0)) co_return;
   watch->stream_end = error ? error : asio::error::eof;
   watch->statement->abandoned = true;
@@ -149,10 +136,11 @@ std::string response_line(const DbQueryResult& result) {
 
 asio::awaitable<void> handle_host_client(tcp::socket connection, std::string peer, DbPath db_path,
                                          platform::Runtime& runtime) {
-  log(fmt::format("Handling client connection from {}", peer));
-  if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(host_welcome_line()), kAsTuple);
+  network_log(fmt::format("Handling client connection from {}", peer));
+  if (auto [error, sent] =
+          co_await asio::async_write(connection, asio::buffer(host_welcome_line()), platform::kAsTuple);
       error) {
-    log(fmt::format("Failed to send welcome to {}: {}", peer, describe_error(error)));
+    network_log(fmt::format("Failed to send welcome to {}: {}", peer, describe_error(error)));
     co_return;
   }
 
@@ -163,22 +151,23 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
     bool last = false;
     std::optional<std::error_code> stream_end;
     switch (read.outcome) {
-      case LineRead::Outcome::End: log(fmt::format("Client {} disconnected", peer)); co_return;
+      case LineRead::Outcome::End: network_log(fmt::format("Client {} disconnected", peer)); co_return;
       case LineRead::Outcome::Failed:
-        log(fmt::format("Error reading from client {}: {}", peer, read.error));
+        network_log(fmt::format("Error reading from client {}: {}", peer, read.error));
         co_return;
       case LineRead::Outcome::Stalled:
-        log(fmt::format("Error reading from client {}: no line feed within {} s of the line's last byte", peer,
+        network_log(fmt::format("Error reading from client {}: no line feed within {} s of the line's last byte", peer,
                         PARTIAL_LINE_PATIENCE.count()));
         co_return;
       case LineRead::Outcome::TooLong:
-        log(fmt::format("Error reading from client {}: request line longer than {} bytes", peer, MAX_REQUEST_LINE));
+        network_log(
+            fmt::format("Error reading from client {}: request line longer than {} bytes", peer, MAX_REQUEST_LINE));
         result = DbQueryResult::failure(
             fmt::format("Request too long: a request line may hold at most {} bytes", MAX_REQUEST_LINE));
         last = true;
         break;
       case LineRead::Outcome::OverBudget:
-        log(fmt::format("Error reading from client {}: the host already holds {} bytes of request lines", peer,
+        network_log(fmt::format("Error reading from client {}: the host already holds {} bytes of request lines", peer,
                         MAX_HELD_REQUEST_BYTES));
         result = DbQueryResult::failure(fmt::format(
             "Request too long: the request lines of all clients may hold at most {} bytes", MAX_HELD_REQUEST_BYTES));
@@ -187,7 +176,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
       case LineRead::Outcome::Line: {
         std::string_view request = trim_white_space(read.text);
         if (request.empty()) continue;
-        log(fmt::format("Received from {}: {}", peer, request));
+        network_log(fmt::format("Received from {}: {}", peer, request));
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
@@ -196,19 +185,18 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
       }
     }
     std::string response = response_line(result);
-    if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(response), kAsTuple); error) {
-      log(fmt::format("Error sending response to {}: {}", peer, describe_error(error)));
+    if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(response), platform::kAsTuple);
+        error) {
+      network_log(fmt::format("Error sending response to {}: {}", peer, describe_error(error)));
       co_return;
     }
     if (stream_end) {
-      if (*stream_end == asio::error::eof) log(fmt::format("Client {} disconnected", peer));
-      else log(fmt::format("Error reading from client {}: {}", peer, describe_error(*stream_end)));
+      if (*stream_end == asio::error::eof) network_log(fmt::format("Client {} disconnected", peer));
+      else network_log(fmt::format("Error reading from client {}: {}", peer, describe_error(*stream_end)));
       co_return;
     }
     if (last) {
-      std::error_code ignored;
-      connection.shutdown(tcp::socket::shutdown_send, ignored);
-      co_await within(drain(connection), kDrainAfterRefusal);
+      co_await platform::drain_before_close(connection);
       co_return;
     }
   }
@@ -227,12 +215,12 @@ asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> list
                                              platform::Runtime& runtime) {
   while (true) {
     tcp::endpoint peer_endpoint;
-    auto [error, connection] = co_await listener->async_accept(peer_endpoint, kAsTuple);
+    auto [error, connection] = co_await listener->async_accept(peer_endpoint, platform::kAsTuple);
     if (error) {
-      log(fmt::format("Accept error: {}", describe_error(error)));
+      network_log(fmt::format("Accept error: {}", describe_error(error)));
       if (passes(error)) {
-        asio::steady_timer rest(listener->get_executor(), kAcceptRetry);
-        co_await rest.async_wait(kAsTuple);
+        asio::steady_timer rest(listener->get_executor(), ACCEPT_RETRY);
+        co_await rest.async_wait(platform::kAsTuple);
         continue;
       }
       std::error_code ignored;
@@ -243,7 +231,7 @@ asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> list
     std::error_code ignored;
     connection.set_option(tcp::no_delay(true), ignored);
     std::string peer = peer_text(peer_endpoint);
-    log(fmt::format("Client connected from {}", peer));
+    network_log(fmt::format("Client connected from {}", peer));
     // A strand per connection: the refusal's drain races a timer.
     asio::co_spawn(asio::make_strand(runtime.io()),
                    handle_host_client(std::move(connection), std::move(peer), db_path, runtime), asio::detached);
@@ -258,7 +246,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
 
   std::filesystem::path dir;
   try {
-    dir = platform::application_config_path(kApplicationIdentifier);
+    dir = platform::application_config_path(APPLICATION_IDENTIFIER);
   } catch (const std::exception& e) {
     throw platform::CommandError(fmt::format("Could not resolve app config dir: {}", e.what()));
   }
@@ -267,23 +255,23 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   if (dir_error)
     throw platform::CommandError(fmt::format("Failed to create app config dir: {}", describe_error(dir_error)));
   std::filesystem::path db_path = dir / "vexo.db";
-  log(fmt::format("Resolved host DB path: {}", quoted_path(db_path)));
+  network_log(fmt::format("Resolved host DB path: {}", quoted_path(db_path)));
   co_await manager.set_db_path(db_path);
 
   std::string address = fmt::format("{}:{}", HOST_BIND_ADDRESS, port);
-  log(fmt::format("Attempting to bind to {}", address));
+  network_log(fmt::format("Attempting to bind to {}", address));
   auto listener = std::make_shared<tcp::acceptor>(context.runtime().io());
   tcp::endpoint endpoint(bind_address(), port);
   if (std::error_code error = listen_on(*listener, endpoint)) {
     std::string description = describe_error(error);
-    log(fmt::format("Failed to bind to port {}: {}", port, description));
+    network_log(fmt::format("Failed to bind to port {}: {}", port, description));
     // The interface takes a taken port for its own server of an earlier Save; tell it when the
     // listener there is something else, which would leave the workstations without a host.
     if (error == asio::error::address_in_use && !co_await greets_as_host(context.runtime(), port))
       throw platform::CommandError(fmt::format("Port {} is in use by another program", port));
     throw platform::CommandError(fmt::format("Failed to bind: {}", description));
   }
-  log(fmt::format("Successfully bound to {}", address));
+  network_log(fmt::format("Successfully bound to {}", address));
 
   {
     auto state = co_await manager.state.write();
@@ -295,7 +283,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
     auto recorded = co_await manager.db_path.read();
     served = std::make_shared<const std::filesystem::path>(recorded->value_or(db_path));
   }
-  log(fmt::format("Host will serve SQLite file at {}", quoted_path(*served)));
+  network_log(fmt::format("Host will serve SQLite file at {}", quoted_path(*served)));
 
   std::error_code unused;
   auto task = std::make_shared<ServerTask>(ServerTask{listener->local_endpoint(unused)});
@@ -303,7 +291,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   {
     auto handle = co_await manager.server_task.write();
     *handle = std::move(task);
-    log(fmt::format("Host server started and listening on port {}", port));
+    network_log(fmt::format("Host server started and listening on port {}", port));
   }
   co_return nullptr;
 }

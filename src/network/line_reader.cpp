@@ -7,13 +7,13 @@
 #include <asio/buffer.hpp>
 
 #include "platform/text/utf8_decode.hpp"
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/os_error.hpp"
 
 namespace vexo::network {
 namespace {
 
-constexpr std::size_t kReadBuffer = 8192;
+constexpr std::size_t READ_BUFFER_BYTES = 8192;
 
 bool is_utf8(std::string_view text) { return platform::utf8_decode_without_bom(text) == text; }
 
@@ -46,7 +46,7 @@ bool LineBudget::take(std::size_t bytes) {
 void LineBudget::give_back(std::size_t bytes) { held_.fetch_sub(bytes); }
 
 LineReader::LineReader(asio::ip::tcp::socket& socket, LineLimits limits) : socket_(socket), limits_(limits) {
-  buffer_.reserve(kReadBuffer);
+  buffer_.reserve(READ_BUFFER_BYTES);
 }
 
 LineReader::~LineReader() {
@@ -80,18 +80,18 @@ asio::awaitable<LineRead> LineReader::next() {
     // Read straight onto the end of the buffer: a long line arrives in large reads, not in
     // thousands of small ones.
     std::size_t held = buffer_.size();
-    std::size_t room = std::min(std::max(kReadBuffer, held), limits_.line - held);
+    std::size_t room = std::min(std::max(READ_BUFFER_BYTES, held), limits_.line - held);
     buffer_.resize(held + room);
     auto into = asio::buffer(buffer_.data() + held, room);
     std::error_code error;
     std::size_t length = 0;
     if (limits_.patience && held > 0) {
-      auto read = co_await within(socket_.async_read_some(into, kAsTuple), *limits_.patience);
+      auto read = co_await platform::within(socket_.async_read_some(into, platform::kAsTuple), *limits_.patience);
       if (read) std::tie(error, length) = *read;
       buffer_.resize(held + length);
       if (!read) co_return LineRead{LineRead::Outcome::Stalled, {}, {}};
     } else {
-      std::tie(error, length) = co_await socket_.async_read_some(into, kAsTuple);
+      std::tie(error, length) = co_await socket_.async_read_some(into, platform::kAsTuple);
       buffer_.resize(held + length);
     }
     if (error == asio::error::eof) {
@@ -107,7 +107,7 @@ asio::awaitable<LineRead> LineReader::next() {
   scanned_ = 0;
   line_held_ = limits_.budget ? line.size() : 0;
   // A long line leaves a large buffer behind; an idle connection should not keep it.
-  if (buffer_.empty() && buffer_.capacity() > 4 * kReadBuffer) std::string().swap(buffer_);
+  if (buffer_.empty() && buffer_.capacity() > 4 * READ_BUFFER_BYTES) std::string().swap(buffer_);
   if (!is_utf8(line)) co_return LineRead{LineRead::Outcome::Failed, {}, "stream did not contain valid UTF-8"};
   co_return LineRead{LineRead::Outcome::Line, std::move(line), {}};
 }

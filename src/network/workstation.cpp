@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "src/network/deadline.hpp"
+#include "platform/runtime/deadline.hpp"
 #include "src/network/dial.hpp"
 
 namespace vexo::network {
@@ -12,7 +12,7 @@ asio::awaitable<Json> connect_to_host(CommandContext& context) {
   std::uint16_t port = context.args().port("port");
   std::string address = fmt::format("{}:{}", hostip, port);
 
-  Dialed dialed = co_await on_strand(dial(context.runtime(), address, CONNECT_TIMEOUT));
+  Dialed dialed = co_await platform::on_strand(dial(context.runtime(), address, CONNECT_TIMEOUT));
   auto state = co_await context.manager().state.write();
   if (!dialed.socket) {
     state->connected = false;

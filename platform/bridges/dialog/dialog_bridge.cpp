@@ -35,10 +35,22 @@ Reply noting_picked_files(PickedFiles& picked, Reply reply) {
   });
 }
 
+// The page's alert and confirm become calls of this bridge, in both front-ends: alert shows its box
+// and returns at once; confirm answers a promise that the page awaits.
+constexpr std::string_view kAlertConfirmScript = R"js((() => {
+  const text = (message) => (message === undefined ? '' : String(message));
+  window.alert = function alert(message) {
+    window.__VEXO_INVOKE__('plugin:dialog|message', { message: text(message) }).catch(() => {});
+  };
+  window.confirm = function confirm(message) {
+    return window.__VEXO_INVOKE__('plugin:dialog|confirm', { message: text(message) });
+  };
+})();)js";
+
 class DialogBridge final : public Bridge {
  public:
   std::string_view name() const override { return "dialog"; }
-  std::string page_script() const override { return dialogs_ ? dialogs_->page_script() : std::string(); }
+  std::string page_script() const override { return std::string(kAlertConfirmScript); }
 
   void initialise(BridgeContext& context) override {
     dialogs_ = &context.dialogs;

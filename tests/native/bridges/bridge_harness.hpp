@@ -57,7 +57,6 @@ class ScriptedDialogs final : public platform::DialogService {
   void message(const Json& options, platform::Reply reply) override { show("message", options, std::move(reply)); }
   void ask(const Json& options, platform::Reply reply) override { show("ask", options, std::move(reply)); }
   void confirm(const Json& options, platform::Reply reply) override { show("confirm", options, std::move(reply)); }
-  std::string page_script() const override { return "/* scripted dialogs */"; }
 
  private:
   void show(std::string kind, const Json& options, platform::Reply reply) {

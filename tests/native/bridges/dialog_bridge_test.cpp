@@ -5,6 +5,7 @@
 
 #include "platform/bridges/bridges.hpp"
 #include "tests/native/bridges/bridge_harness.hpp"
+#include "tests/native/support/node_script.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {
@@ -77,8 +78,38 @@ TEST_F(DialogBridgeTest, NothingBecomesReadableWhenTheDialogIsCancelledOrFails) 
   EXPECT_FALSE(harness.picked().contains(path));
 }
 
-TEST_F(DialogBridgeTest, PageScriptIsTheFrontEndsAndUnknownOperationsAreNotTaken) {
-  EXPECT_EQ(bridge->page_script(), "/* scripted dialogs */");
+// The page script in Node, with a stand-in for the call function that the front-end defines first.
+constexpr const char* kPageBefore = R"js(
+globalThis.window = globalThis;
+const calls = [];
+window.__VEXO_INVOKE__ = (cmd, args) => {
+  calls.push([cmd, args]);
+  return cmd === 'plugin:dialog|confirm' ? Promise.resolve(true) : Promise.reject(new Error('no box'));
+};
+)js";
+
+constexpr const char* kPageAfter = R"js(
+const alerted = [window.alert('Saved'), window.alert()];
+const confirmed = await window.confirm('Delete the finish?');
+console.log(JSON.stringify({ alerted: alerted.map((v) => v === undefined), confirmed, calls }));
+)js";
+
+TEST_F(DialogBridgeTest, PageScriptTurnsAlertAndConfirmIntoCallsOfTheBridge) {
+  auto run = run_node(kPageBefore + bridge->page_script() + kPageAfter);
+  ASSERT_EQ(run.status, 0) << run.output;
+  // alert returns at once and a failed box is not the page's error; confirm answers the user's choice.
+  EXPECT_EQ(Json::parse(run.output), Json::parse(R"({
+    "alerted": [true, true],
+    "confirmed": true,
+    "calls": [
+      ["plugin:dialog|message", {"message": "Saved"}],
+      ["plugin:dialog|message", {"message": ""}],
+      ["plugin:dialog|confirm", {"message": "Delete the finish?"}]
+    ]
+  })"));
+}
+
+TEST_F(DialogBridgeTest, UnknownOperationsAreNotTaken) {
   EXPECT_EQ(error_of(harness.call("plugin:dialog|vacuum", Json::object())), "Command plugin:dialog|vacuum not found");
   EXPECT_TRUE(harness.dialogs().shown().empty());
 }

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "platform/bridges/bridges.hpp"
 #include "platform/bridges/shell/link_filter.hpp"
 #include "tests/native/bridges/bridge_harness.hpp"
-#include "tests/native/support/temp_dir.hpp"
+#include "tests/native/support/node_script.hpp"
 
 namespace vexo::testing {
 namespace {
@@ -103,18 +101,9 @@ console.log(JSON.stringify({ results, calls }));
 TEST(LinkBridge, PageScriptHandsBlankTargetWebMailAndTelephoneLinksToTheBridge) {
   BridgeHarness harness;
   auto& bridge = harness.add(platform::make_link_bridge());
-  TempDir dir;
-  auto script = dir.path() / "click.js";
-  std::ofstream(script) << kDomBefore << bridge.page_script() << kDomAfter;
-
-  std::string command = "node " + script.string() + " 2>&1";
-  std::string output;
-  if (FILE* node = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, node)) output.append(buffer, n);
-    ASSERT_EQ(pclose(node), 0) << output;
-  }
-  Json answer = Json::parse(output);
+  auto run = run_node(kDomBefore + bridge.page_script() + kDomAfter);
+  ASSERT_EQ(run.status, 0) << run.output;
+  Json answer = Json::parse(run.output);
   EXPECT_EQ(answer["results"], Json::parse("[true,true,true,true,false,false,false,false,false,false]"));
   EXPECT_EQ(answer["calls"], Json::parse(R"([
     ["plugin:shell|open", {"path": "https://example.org/r"}],

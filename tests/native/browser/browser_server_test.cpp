@@ -77,13 +77,16 @@ class Gate {
 class BrowserServerTest : public ::testing::Test {
  protected:
   static constexpr std::size_t kGateSize = 48;
+  // Not "main": calls must be checked against the grants of the window the server was given.
+  static constexpr const char* kWindow = "results-board";
 
   void SetUp() override { start({.call_bytes = 4096, .dialog_patience = std::chrono::milliseconds(300)}); }
 
   void start(ServerLimits limits) {
     config_.assets = kFixtureAssets;
-    for (const char* op : {"open", "confirm", "message", "ask"}) grants_.push_back({"main", "dialog", op});
-    grants_.push_back({"main", "fs", "read_text_file"});
+    for (const char* op : {"open", "confirm", "message", "ask"}) grants_.push_back({kWindow, "dialog", op});
+    grants_.push_back({kWindow, "fs", "read_text_file"});
+    grants_.push_back({"main", "dialog", "save"});
     bridges_.push_back(make_dialog_bridge());
     bridges_.push_back(make_fs_bridge());
     BridgeContext context{config_, runtime_, dialogs_, links_, picked_};
@@ -100,7 +103,8 @@ class BrowserServerTest : public ::testing::Test {
       }
       return false;
     }, runtime_);
-    server_ = std::make_unique<BrowserServer>(io_, kFixtureAssets, *router_, std::string(kPageScript), desk_, limits);
+    server_ =
+        std::make_unique<BrowserServer>(io_, kFixtureAssets, *router_, kWindow, std::string(kPageScript), desk_, limits);
     port_ = server_->listen(0);
     loop_ = std::thread([this] { io_->run(); });
   }
@@ -428,6 +432,7 @@ TEST_F(BrowserDialogTest, AFailureReportedByThePageRejectsTheCall) {
 
 TEST_F(BrowserDialogTest, DialogsThatThePermissionsOrThePageCannotShowAreRefused) {
   HttpClient page(port_), desk(port_);
+  // Granted to another window only.
   EXPECT_EQ(json(call(page, R"({"cmd":"plugin:dialog|save","args":{"ticket":"t-save"}})"))["error"],
             "Command plugin:dialog|save not allowed by ACL");
   EXPECT_EQ(take(desk, "t-save")["error"], "No dialog is waiting for this page");

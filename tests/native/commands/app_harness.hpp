@@ -36,7 +36,6 @@ class NoDialogs final : public platform::DialogService {
   void message(const Json&, platform::Reply reply) override { reply.resolve(nullptr); }
   void ask(const Json&, platform::Reply reply) override { reply.resolve(false); }
   void confirm(const Json&, platform::Reply reply) override { reply.resolve(false); }
-  std::string page_script() const override { return {}; }
 };
 
 class NoLinks final : public platform::LinkOpener {

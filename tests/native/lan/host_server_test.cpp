@@ -35,7 +35,7 @@ class HostServerTest : public ::testing::Test {
     return served_port(app.manager());
   }
 
-  std::filesystem::path db_path() const { return home.path() / kApplicationIdentifier / "vexo.db"; }
+  std::filesystem::path db_path() const { return home.path() / APPLICATION_IDENTIFIER / "vexo.db"; }
 
   // Waits up to ten seconds for the handler of `peer` to end, in any of the ways the protocol
   // allows: the stream's end, a failed read (a reset among them) or a failed send.

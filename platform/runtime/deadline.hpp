@@ -13,8 +13,9 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-namespace vexo::network {
+namespace vexo::platform {
 
+// Completes an awaited operation with (error, result…) instead of throwing.
 inline constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 // The operation's result, or nullopt when `limit` passed first; the operation is then cancelled
@@ -37,4 +38,4 @@ asio::awaitable<T> on_strand(asio::awaitable<T> task) {
   co_return co_await asio::co_spawn(strand, std::move(task), asio::use_awaitable);
 }
 
-}  // namespace vexo::network
+}  // namespace vexo::platform
