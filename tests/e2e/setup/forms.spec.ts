@@ -77,6 +77,8 @@ test('the athlete form fills the category live, hints at its race and saves with
   await form(page).getByLabel('First Name *').fill('Anna');
   await form(page).getByRole('button', { name: 'Save' }).click();
   await expect(toast(page, 'Athlete updated')).toBeVisible();
+  // The notification comes before the entry is set again; the form closes once it is.
+  await expect(form(page)).toHaveCount(0);
   expect(await athleteSummary(vexo, meetingId)).toEqual(['Anna Lee → HHR [Girls U13]']);
 });
 
