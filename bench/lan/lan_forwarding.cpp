@@ -222,8 +222,9 @@ int main() {
   setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
   setenv(vexo::network::HOST_BIND_VARIABLE, "127.0.0.1", 1);
   auto manager = std::make_shared<vexo::network::NetworkManager>();
-  vexo::platform::Runtime host_runtime(4, 8);
-  vexo::platform::Runtime workstation_runtime(4, 2);
+  // Sized as the program's, as the two programs on either end would be.
+  vexo::platform::Runtime host_runtime;
+  vexo::platform::Runtime workstation_runtime;
 
   vexo::CommandContext start("start_as_host", Json{{"port", 0}}, manager, host_runtime);
   asio::co_spawn(host_runtime.io(), vexo::network::start_as_host(start), asio::use_future).get();

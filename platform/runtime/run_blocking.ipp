@@ -47,9 +47,8 @@ asio::awaitable<std::invoke_result_t<Fn>> Runtime::run_on_own_thread(Fn fn) {
         std::move(resume)(failure, std::move(result));
       });
     };
-    own_thread_started();
     try {
-      std::thread([this, call, complete]() mutable {
+      own_threads_.run([call, complete]() mutable {
         std::exception_ptr failure;
         Result result{};
         try {
@@ -59,10 +58,8 @@ asio::awaitable<std::invoke_result_t<Fn>> Runtime::run_on_own_thread(Fn fn) {
         }
         // Handed on, so that nothing of the call is left on this thread once stop() may return.
         complete(std::move(call), failure, std::move(result));
-        own_thread_finished();
-      }).detach();
+      });
     } catch (const std::system_error&) {
-      own_thread_finished();
       complete(call, std::current_exception(), Result{});
     }
   };

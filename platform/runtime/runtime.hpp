@@ -1,7 +1,5 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,13 +12,19 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/runtime/on_demand_threads.hpp"
+
 namespace vexo::platform {
 
 // The asynchronous runtime: worker threads running command tasks and sockets, and a separate
 // pool for blocking work so that a slow file or name lookup never stalls a socket.
+//
+// One worker unless asked otherwise: its tasks only wait (their slow parts go to the pool or to
+// threads of their own), and a call that must wake one of several idle workers costs more than
+// the task itself, which capped a page's calls at about half the rate one worker reaches.
 class Runtime {
  public:
-  explicit Runtime(unsigned workers = 4, unsigned blocking_threads = 4);
+  explicit Runtime(unsigned workers = 1, unsigned blocking_threads = 4);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime();
@@ -40,26 +44,22 @@ class Runtime {
   template <class Fn>
   asio::awaitable<std::invoke_result_t<Fn>> run_blocking(Fn fn);
 
-  // Runs `fn` on a thread started for this call alone and resumes the awaiting task as
-  // run_blocking does. For work that a peer may make as long as it likes (its statements): any
-  // number may run at once, and none holds up the blocking pool or another such call. The result
-  // type must be default-constructible. stop() waits until these threads have finished.
+  // Runs `fn` on a thread of its own for the call (one left idle by an earlier call, or a new one)
+  // and resumes the awaiting task as run_blocking does. For work that a peer may make as long as
+  // it likes (its statements): any number may run at once, and none holds up the blocking pool or
+  // another such call. The result type must be default-constructible. stop() waits until these
+  // calls have finished.
   template <class Fn>
   asio::awaitable<std::invoke_result_t<Fn>> run_on_own_thread(Fn fn);
 
   void stop();
 
  private:
-  void own_thread_started();
-  void own_thread_finished();
-
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::thread_pool blocking_;
   std::vector<std::thread> workers_;
-  std::mutex own_threads_mutex_;
-  std::condition_variable own_threads_done_;
-  unsigned own_threads_ = 0;
+  OnDemandThreads own_threads_{std::chrono::seconds(10)};
 };
 
 }  // namespace vexo::platform

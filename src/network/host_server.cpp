@@ -96,27 +96,41 @@ asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr
   watch->statement->abandoned = true;
 }
 
-asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db_path, tcp::socket& connection,
-                                      bool watch_hangup, std::optional<std::error_code>& stream_end,
-                                      platform::Runtime& runtime) {
+// The response line; one that would pass the answer bound is replaced by the failure saying so.
+std::string response_line(const DbQueryResult& result) {
+  std::string line = database_proxy::serialize_db_query_result(result) + "\n";
+  if (line.size() <= MAX_RESPONSE_LINE) return line;
+  return database_proxy::serialize_db_query_result(DbQueryResult::failure(result_too_large_text())) + "\n";
+}
+
+// A statement's whole work, on its own thread: reading the request, running it and writing the
+// answer, so that the thread serving connections only moves bytes however long the lines are.
+std::string answer_line(std::string_view request, const std::filesystem::path& db_path, StatementWatch* watch) {
   database_proxy::DbQuery query;
   try {
     query = database_proxy::read_db_query(request);
   } catch (const database_proxy::JsonReadError& e) {
-    co_return DbQueryResult::failure(fmt::format("Invalid query JSON: {}", e.what()));
+    return response_line(DbQueryResult::failure(fmt::format("Invalid query JSON: {}", e.what())));
   }
+  return response_line(run_host_query(db_path, query, watch));
+}
+
+// `line` is a request line as read, white space around it included.
+asio::awaitable<std::string> answer(std::string line, const DbPath& db_path, tcp::socket& connection,
+                                    bool watch_hangup, std::optional<std::error_code>& stream_end,
+                                    platform::Runtime& runtime) {
   auto watch = std::make_shared<HangupWatch>(HangupWatch{std::make_shared<StatementWatch>(), false, std::nullopt});
   watch->statement->deadline = std::chrono::steady_clock::now() + HOST_RESPONSE_LIMIT;
   if (watch_hangup)
     asio::co_spawn(co_await asio::this_coro::executor, abandon_on_hangup(connection, watch), asio::detached);
-  auto execution = [db_path, query = std::move(query), statement = watch->statement] {
-    return run_host_query(*db_path, query, statement.get());
+  auto execution = [db_path, line = std::move(line), statement = watch->statement] {
+    return answer_line(trim_white_space(line), *db_path, statement.get());
   };
-  DbQueryResult result;
+  std::string response;
   try {
-    result = co_await runtime.run_on_own_thread(std::move(execution));
+    response = co_await runtime.run_on_own_thread(std::move(execution));
   } catch (const std::exception& e) {
-    result = DbQueryResult::failure(fmt::format("Query task panicked: {}", e.what()));
+    response = response_line(DbQueryResult::failure(fmt::format("Query task panicked: {}", e.what())));
   }
   watch->statement_ended = true;
   stream_end = watch->stream_end;
@@ -124,14 +138,7 @@ asio::awaitable<DbQueryResult> answer(std::string_view request, const DbPath& db
     std::error_code ignored;
     connection.cancel(ignored);  // only the watch waits on it now
   }
-  co_return result;
-}
-
-// The response line; one that would pass the answer bound is replaced by the failure saying so.
-std::string response_line(const DbQueryResult& result) {
-  std::string line = database_proxy::serialize_db_query_result(result) + "\n";
-  if (line.size() <= MAX_RESPONSE_LINE) return line;
-  return database_proxy::serialize_db_query_result(DbQueryResult::failure(result_too_large_text())) + "\n";
+  co_return response;
 }
 
 asio::awaitable<void> handle_host_client(tcp::socket connection, std::string peer, DbPath db_path,
@@ -147,7 +154,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
   LineReader lines(connection, {MAX_REQUEST_LINE, &held_requests(), PARTIAL_LINE_PATIENCE});
   while (true) {
     LineRead read = co_await lines.next();
-    DbQueryResult result;
+    std::string response;
     bool last = false;
     std::optional<std::error_code> stream_end;
     switch (read.outcome) {
@@ -157,20 +164,20 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
         co_return;
       case LineRead::Outcome::Stalled:
         network_log(fmt::format("Error reading from client {}: no line feed within {} s of the line's last byte", peer,
-                        PARTIAL_LINE_PATIENCE.count()));
+                                PARTIAL_LINE_PATIENCE.count()));
         co_return;
       case LineRead::Outcome::TooLong:
         network_log(
             fmt::format("Error reading from client {}: request line longer than {} bytes", peer, MAX_REQUEST_LINE));
-        result = DbQueryResult::failure(
-            fmt::format("Request too long: a request line may hold at most {} bytes", MAX_REQUEST_LINE));
+        response = response_line(DbQueryResult::failure(
+            fmt::format("Request too long: a request line may hold at most {} bytes", MAX_REQUEST_LINE)));
         last = true;
         break;
       case LineRead::Outcome::OverBudget:
         network_log(fmt::format("Error reading from client {}: the host already holds {} bytes of request lines", peer,
-                        MAX_HELD_REQUEST_BYTES));
-        result = DbQueryResult::failure(fmt::format(
-            "Request too long: the request lines of all clients may hold at most {} bytes", MAX_HELD_REQUEST_BYTES));
+                                MAX_HELD_REQUEST_BYTES));
+        response = response_line(DbQueryResult::failure(fmt::format(
+            "Request too long: the request lines of all clients may hold at most {} bytes", MAX_HELD_REQUEST_BYTES)));
         last = true;
         break;
       case LineRead::Outcome::Line: {
@@ -180,11 +187,11 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
-        result = co_await answer(request, db_path, connection, watch_hangup, stream_end, runtime);
+        response =
+            co_await answer(std::move(read.text), db_path, connection, watch_hangup, stream_end, runtime);
         break;
       }
     }
-    std::string response = response_line(result);
     if (auto [error, sent] = co_await asio::async_write(connection, asio::buffer(response), platform::kAsTuple);
         error) {
       network_log(fmt::format("Error sending response to {}: {}", peer, describe_error(error)));

@@ -126,7 +126,7 @@ class AppHarness {
   platform::PickedFiles picked_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<std::atomic<int>>> answers_;
-  platform::Runtime runtime_{4, 2};
+  platform::Runtime runtime_;  // sized as the program's
   std::vector<std::unique_ptr<platform::Bridge>> bridges_;
   std::unique_ptr<platform::CallRouter> router_;
 };
