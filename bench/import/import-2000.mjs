@@ -4,7 +4,7 @@
 // entered into the one race of six that fits. Each import is timed in the page from the click on
 // "Import 2000 Athletes" to "2000 athletes imported", and set beside a bare loop of as many
 // sequential bridge calls as the import made, in the same page.
-// Targets: under 5 s in the desktop window, under 10 s in the browser front-end.
+// Targets: under 4 s in the desktop window, under 10 s in the browser front-end.
 //
 //   bench/import/run            (builds nothing; needs build/vexo)
 import { fileURLToPath } from 'node:url';
@@ -15,7 +15,7 @@ import { startDriver } from '../../tests/desktop/webdriver.mjs';
 
 const VEXO_BIN = process.env.VEXO_BIN;
 const ROWS = 2_000;
-const TARGET_MS = { desktop: 5_000, browser: 10_000 };
+const TARGET_MS = { desktop: 4_000, browser: 10_000 };
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
