@@ -213,24 +213,41 @@ test('choosing another race in the race picker shows that race', async ({ page, 
   expect(await rowTexts(page)).toEqual(['🥇 123 Mokoena, Thandi RVR U13 10:01']);
 });
 
-test('a long race keeps one row per finisher in place order, and rows far down draw when scrolled to', async ({ page, vexo }) => {
+test('a long race has one row per finisher in place order in the document, and draws the rows far down when scrolled to', async ({ page, vexo }) => {
   await whenReady(page, vexo);
-  const runners: Athlete[] = Array.from({ length: 131 }, (_, i) => ({ bib: 1000 + i, first: `First${i + 1}`, last: `Last${i + 1}`, team: 'RVR', cat: 'U13' }));
-  const day = await seedRaceDay(vexo, runners);
-  // Bibs finish in reverse, so the order shown must come from the places.
-  await insertFinishes(vexo, day, runners.slice(0, 130).map((_, i): [number, number] => [i + 1, 1129 - i]));
-  await insertFinishes(vexo, day, [[131, 1130, null, 'dsq']]);
+  const day = await seedRaceDay(vexo, []);
+  // 640 runners, bibs 1000…1639: places 1…639 go to the bibs in reverse, so the order shown must
+  // come from the places, and the last runner is disqualified.
+  await sql(
+    vexo,
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 639)
+      INSERT INTO athletes (meeting_id, team_id, first_name, last_name, age_category, bib_number)
+      SELECT ?, (SELECT id FROM teams WHERE meeting_id = ? AND short_code = 'RVR'), 'First' || (i + 1), 'Last' || (i + 1), 'U13', 1000 + i FROM n`,
+    [day.meetingId, day.meetingId],
+  );
+  await sql(
+    vexo,
+    `INSERT INTO finishes (race_id, place, athlete_id, dsq)
+      SELECT ?, CASE bib_number WHEN 1639 THEN 640 ELSE 1639 - bib_number END, id, bib_number = 1639 FROM athletes WHERE meeting_id = ?`,
+    [day.raceId, day.meetingId],
+  );
   await openResults(page, vexo, day);
-  await expect(tab(page, '🏅 Results')).toHaveText(/Results\s*130$/);
+  await expect(tab(page, '🏅 Results')).toHaveText(/Results\s*639$/);
 
-  const bibs = await bodyRows(page).evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
-  expect(bibs).toEqual([...Array.from({ length: 130 }, (_, i) => String(1129 - i)), 'Did Not Finish / Start / Qualify', '1130']);
+  const inDocument = page.locator('[role=tabpanel] [role=row]:has([role=cell])');
+  await expect(inDocument).toHaveCount(641);
+  const bibs = await inDocument.evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
+  expect(bibs).toEqual([...Array.from({ length: 639 }, (_, i) => String(1638 - i)), 'Did Not Finish / Start / Qualify', '1639']);
+  // Only the rows near the window are drawn.
+  await expect(bodyRows(page).first()).toHaveText(/🥇\s*1638\s*Last639, First639/);
+  expect(await bodyRows(page).count()).toBeLessThan(200);
 
+  await page.locator('.main-content').evaluate((scroller) => scroller.scrollTo(0, scroller.scrollHeight));
   const last = bodyRows(page).filter({ hasText: 'DSQ' });
-  await last.scrollIntoViewIfNeeded();
   await expect(last).toBeInViewport();
-  await expect(last).toHaveText(/DSQ\s*1130\s*Last131, First131\s*RVR\s*U13\s*—/);
-  await expect(bodyRows(page).filter({ hasText: 'Last130, First130' })).toContainText('🥇');
+  await expect(last).toHaveText(/DSQ\s*1639\s*Last640, First640\s*RVR\s*U13\s*—/);
+  await expect(bodyRows(page).filter({ hasText: 'Last1, First1' })).toContainText('1000');
+  await expect(bodyRows(page).filter({ hasText: 'Last639, First639' })).toHaveCount(0);
 });
 
 test('a stored team count below one scores with the default of five', async ({ page, vexo }) => {
