@@ -29,7 +29,7 @@ namespace {
 using asio::ip::tcp;
 
 http::Response json_response(int status, const Json& body) {
-  return {status, "application/json; charset=utf-8", body.dump(-1, ' ', false, Json::error_handler_t::replace),
+  return {status, "application/json; charset=utf-8", json_text(body),
           {{"Cache-Control", "no-store"}}};
 }
 

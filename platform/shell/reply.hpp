@@ -12,6 +12,10 @@ namespace vexo::platform {
 // Ordered, so that records are written in field order; key/value maps sort their keys themselves.
 using Json = nlohmann::ordered_json;
 
+// A value as the page reads it. Text from a database or a file may hold invalid UTF-8; it is
+// replaced, not a lost answer.
+inline std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // What a call ends in: a JSON value, or the error text the page's promise rejects with.
 struct Outcome {
   std::variant<Json, std::string> result;

@@ -13,6 +13,16 @@ namespace {
 
 constexpr const char* kMalformedCall = "The call could not be read: expected {key, cmd, args} as JSON text";
 
+// What goes back to the page: the answer's JSON text, or the error's text.
+struct AnswerText {
+  bool ok;
+  std::string text;
+};
+
+AnswerText answer_text(const Outcome& outcome) {
+  return outcome.ok() ? AnswerText{true, json_text(outcome.json())} : AnswerText{false, outcome.message()};
+}
+
 // The kept reply and the context its answer is built in, released once answered.
 class PendingAnswer {
  public:
@@ -25,15 +35,13 @@ class PendingAnswer {
     g_object_unref(context_);
   }
 
-  void answer(const Outcome& outcome) {
-    if (!outcome.ok()) {
-      webkit_script_message_reply_return_error_message(reply_, outcome.message().c_str());
+  void answer(const AnswerText& answer) {
+    if (!answer.ok) {
+      webkit_script_message_reply_return_error_message(reply_, answer.text.c_str());
       return;
     }
-    // Text from a database or a file may hold invalid UTF-8; it is replaced, not a lost answer.
-    std::string json = outcome.json().dump(-1, ' ', false, Json::error_handler_t::replace);
     // Handed over as text and parsed by the page: cheaper than building the value here.
-    JSCValue* value = jsc_value_new_string(context_, json.c_str());
+    JSCValue* value = jsc_value_new_string(context_, answer.text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -97,8 +105,10 @@ void ScriptChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) 
   auto pending = std::make_shared<PendingAnswer>(reply, jsc_value_get_context(message));
   router_.route(call.key, std::move(call.cmd), std::move(call.args), origin,
                 Reply([pending](Outcome outcome) mutable {
-                  // Moved on, so that the reply is released on the main thread only.
-                  on_main_thread([held = std::move(pending), outcome = std::move(outcome)] { held->answer(outcome); });
+                  // The text is made where the answer was: a long list is megabytes of it, which
+                  // would hold up the window's main thread. The reply is moved on, so that it is
+                  // released on the main thread only.
+                  on_main_thread([held = std::move(pending), answer = answer_text(outcome)] { held->answer(answer); });
                 }));
 }
 
