@@ -42,24 +42,20 @@ export async function seedRace({ athletes, recorded }) {
 }
 
 /**
- * Goes to `path` inside the interface, as its own links do, and times it: until `shownRows` rows
- * match `selector` and the frame that shows them has been painted, and until all `rows` do.
+ * Goes to `path` inside the interface, as its own links do, and times it until `rows` rows match
+ * `selector` and the frame that shows them has been painted.
  */
-export async function openScreen({ path, selector, rows, shownRows = rows }) {
+export async function openScreen({ path, selector, rows }) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const until = (count) =>
-    new Promise((resolve) => {
-      const look = () => (document.querySelectorAll(selector).length >= count ? resolve() : setTimeout(look, 5));
-      look();
-    });
   const begin = performance.now();
   history.pushState(null, '', path);
   dispatchEvent(new PopStateEvent('popstate'));
-  await until(shownRows);
+  await new Promise((resolve) => {
+    const look = () => (document.querySelectorAll(selector).length >= rows ? resolve() : setTimeout(look, 5));
+    look();
+  });
   await frame();
-  const shownMs = performance.now() - begin;
-  await until(rows);
-  return { shownMs, allMs: performance.now() - begin };
+  return performance.now() - begin;
 }
 
 /**

@@ -21,8 +21,9 @@ const VEXO_BIN = process.env.VEXO_BIN ?? fileURLToPath(new URL('../../build/vexo
 const CAPTURE_RUNS = Number(process.env.BENCH_CAPTURE_RUNS ?? 10);
 const VIEWPORT = { width: 1000, height: 680 };
 const RESULTS_FINISHERS = 8_000;
-// Enough rows of the results table (43 px each) to fill the window.
+// Lists draw only the rows near the window: as many as fill it (results rows are 43 px, capture's 51).
 const RESULTS_ROWS_SHOWN = Math.ceil(VIEWPORT.height / 43);
+const CAPTURE_ROWS_SHOWN = Math.ceil(VIEWPORT.height / 51);
 const SCANS = 100;
 const SCAN_INTERVAL_MS = 100;
 const TARGETS = { pssRatio: 0.6, resultsMs: 1_000, captureP99Ms: 100 };
@@ -142,18 +143,13 @@ async function startUp(open) {
 
 async function resultsScreen(front) {
   const { meetingId, raceId } = await front.run(steps.seedRace, { athletes: RESULTS_FINISHERS, recorded: RESULTS_FINISHERS });
-  // The header row and one row per finisher.
-  return front.run(steps.openScreen, {
-    path: `/meeting/${meetingId}/results/${raceId}`,
-    selector: '.results [role=row]',
-    shownRows: RESULTS_ROWS_SHOWN + 1,
-    rows: RESULTS_FINISHERS + 1,
-  });
+  // The header row and the finishers' rows that fill the window.
+  return front.run(steps.openScreen, { path: `/meeting/${meetingId}/results/${raceId}`, selector: '.results [role=row]', rows: RESULTS_ROWS_SHOWN + 1 });
 }
 
 async function capture(front, recorded) {
   const { meetingId, raceId } = await front.run(steps.seedRace, { athletes: recorded + SCANS, recorded });
-  await front.run(steps.openScreen, { path: `/meeting/${meetingId}/capture/${raceId}`, selector: '.finish-table .finish', rows: recorded });
+  await front.run(steps.openScreen, { path: `/meeting/${meetingId}/capture/${raceId}`, selector: '.finish-table .finish', rows: CAPTURE_ROWS_SHOWN });
   const bibs = Array.from({ length: SCANS }, (_, i) => String(recorded + 1 + ((i * 37) % SCANS)));
   const latencies = await front.run(steps.scanBibs, { bibs, intervalMs: SCAN_INTERVAL_MS });
   await front.run(steps.openScreen, { path: '/', selector: 'h1', rows: 1 });
@@ -190,12 +186,11 @@ try {
   await desktop.run(steps.startPageShown, { setUpFinished: SET_UP_FINISHED });
   await browser.run(steps.startPageShown, { setUpFinished: SET_UP_FINISHED });
 
-  console.log(`\nresults screen of ${RESULTS_FINISHERS.toLocaleString('en')} finishers, from the route change to the painted window of rows, and to every row in the document`);
+  console.log(`\nresults screen of ${RESULTS_FINISHERS.toLocaleString('en')} finishers, from the route change to the painted window of rows`);
   const resultsDesktop = await resultsScreen(desktop);
   const resultsBrowser = await resultsScreen(browser);
-  console.log(`  shown: desktop ${fmt(resultsDesktop.shownMs)} ms, Chromium (floor) ${fmt(resultsBrowser.shownMs)} ms: ` +
-    `${(resultsDesktop.shownMs / resultsBrowser.shownMs).toFixed(2)}×; target < ${TARGETS.resultsMs} ms: ${verdict(resultsDesktop.shownMs < TARGETS.resultsMs)}`);
-  console.log(`  every row made: desktop ${fmt(resultsDesktop.allMs)} ms, Chromium ${fmt(resultsBrowser.allMs)} ms: ${(resultsDesktop.allMs / resultsBrowser.allMs).toFixed(2)}×`);
+  console.log(`  desktop ${fmt(resultsDesktop)} ms, Chromium (floor) ${fmt(resultsBrowser)} ms: ${(resultsDesktop / resultsBrowser).toFixed(2)}×; ` +
+    `target < ${TARGETS.resultsMs} ms: ${verdict(resultsDesktop < TARGETS.resultsMs)}`);
 
   console.log(`\ncapture, ${SCANS} scans at ${1000 / SCAN_INTERVAL_MS}/s, submission → row painted`);
   for (const [recorded, runs] of [[1_000, CAPTURE_RUNS], [3_000, 1]]) {

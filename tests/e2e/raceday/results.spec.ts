@@ -213,7 +213,7 @@ test('choosing another race in the race picker shows that race', async ({ page, 
   expect(await rowTexts(page)).toEqual(['🥇 123 Mokoena, Thandi RVR U13 10:01']);
 });
 
-test('a long race has one row per finisher in place order in the document, and draws the rows far down when scrolled to', async ({ page, vexo }) => {
+test('a long race draws its rows near the window, one per finisher in place order, and the rows far down when scrolled to', async ({ page, vexo }) => {
   await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, []);
   // 640 runners, bibs 1000…1639: places 1…639 go to the bibs in reverse, so the order shown must
@@ -234,20 +234,21 @@ test('a long race has one row per finisher in place order in the document, and d
   await openResults(page, vexo, day);
   await expect(tab(page, '🏅 Results')).toHaveText(/Results\s*639$/);
 
-  const inDocument = page.locator('[role=tabpanel] [role=row]:has([role=cell])');
-  await expect(inDocument).toHaveCount(641);
-  const bibs = await inDocument.evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
-  expect(bibs).toEqual([...Array.from({ length: 639 }, (_, i) => String(1638 - i)), 'Did Not Finish / Start / Qualify', '1639']);
-  // Only the rows near the window are drawn.
+  const everyRow = [...Array.from({ length: 639 }, (_, i) => String(1638 - i)), 'Did Not Finish / Start / Qualify', '1639'];
+  const drawnBibs = () => bodyRows(page).evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
   await expect(bodyRows(page).first()).toHaveText(/🥇\s*1638\s*Last639, First639/);
-  expect(await bodyRows(page).count()).toBeLessThan(200);
+  const atTop = await drawnBibs();
+  expect(atTop.length).toBeGreaterThanOrEqual(15);
+  expect(atTop.length).toBeLessThan(200);
+  expect(atTop).toEqual(everyRow.slice(0, atTop.length));
 
   await page.locator('.main-content').evaluate((scroller) => scroller.scrollTo(0, scroller.scrollHeight));
   const last = bodyRows(page).filter({ hasText: 'DSQ' });
   await expect(last).toBeInViewport();
   await expect(last).toHaveText(/DSQ\s*1639\s*Last640, First640\s*RVR\s*U13\s*—/);
-  await expect(bodyRows(page).filter({ hasText: 'Last1, First1' })).toContainText('1000');
-  await expect(bodyRows(page).filter({ hasText: 'Last639, First639' })).toHaveCount(0);
+  const atEnd = await drawnBibs();
+  expect(atEnd.length).toBeLessThan(200);
+  expect(atEnd).toEqual(everyRow.slice(-atEnd.length));
 });
 
 test('a stored team count below one scores with the default of five', async ({ page, vexo }) => {
