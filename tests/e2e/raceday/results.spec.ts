@@ -237,6 +237,7 @@ test('a long race draws its rows near the window, one per finisher in place orde
   const everyRow = [...Array.from({ length: 639 }, (_, i) => String(1638 - i)), 'Did Not Finish / Start / Qualify', '1639'];
   const drawnBibs = () => bodyRows(page).evaluateAll((rows) => rows.map((row) => row.querySelector('.chip')?.textContent ?? row.textContent?.trim()));
   await expect(bodyRows(page).first()).toHaveText(/🥇\s*1638\s*Last639, First639/);
+  await expect(bodyRows(page).first()).toHaveAttribute('aria-rowindex', '2');
   const atTop = await drawnBibs();
   expect(atTop.length).toBeGreaterThanOrEqual(15);
   expect(atTop.length).toBeLessThan(200);
@@ -246,6 +247,10 @@ test('a long race draws its rows near the window, one per finisher in place orde
   const last = bodyRows(page).filter({ hasText: 'DSQ' });
   await expect(last).toBeInViewport();
   await expect(last).toHaveText(/DSQ\s*1639\s*Last640, First640\s*RVR\s*U13\s*—/);
+  // Assistive technology is told the whole table and where each drawn row stands in it.
+  await expect(page.getByRole('table', { name: 'Results' })).toHaveAttribute('aria-rowcount', '642');
+  await expect(last).toHaveAttribute('aria-rowindex', '642');
+  await expect(bodyRows(page).first()).toHaveAttribute('aria-rowindex', String(642 - (await bodyRows(page).count()) + 1));
   const atEnd = await drawnBibs();
   expect(atEnd.length).toBeLessThan(200);
   expect(atEnd).toEqual(everyRow.slice(-atEnd.length));
