@@ -5,6 +5,7 @@ import { escapeHtml } from './escape-html';
 import { htmlPage } from './html-page';
 import { labelBarcodeScript } from './label-barcode-script';
 import { paginateLabels, type LabelPage, type LabelSortOrder } from './label-pages';
+import { linesThatFit, SMALL_LINE_HEIGHT, type LabelLine } from './label-fit';
 import { bibText, categoryLine, dobText } from './label-text';
 
 function labelStyle(spec: LabelSpec): string {
@@ -30,34 +31,39 @@ function labelStyle(spec: LabelSpec): string {
     '.athlete-name{font-size:11pt;font-weight:bold;margin-bottom:2pt;line-height:1.1;flex:none}' +
     '.label-mid{display:flex;flex:1;min-height:0;gap:2mm}' +
     '.label-left{flex:0 0 auto;display:flex;flex-direction:column}' +
-    '.bib-label{font-size:6.5pt;color:#666;letter-spacing:0.5pt}' +
+    `.bib-label{font-size:6.5pt;line-height:${SMALL_LINE_HEIGHT};color:#666;letter-spacing:0.5pt}` +
     '.bib-num{font-size:22pt;font-weight:bold;line-height:1;letter-spacing:-0.5pt}' +
-    '.cat-dist{font-size:7pt;color:#444;margin-top:1pt}' +
-    '.dob{font-size:7pt;color:#444}' +
+    `.cat-dist{font-size:7pt;line-height:${SMALL_LINE_HEIGHT};color:#444;margin-top:1pt}` +
+    `.dob{font-size:7pt;line-height:${SMALL_LINE_HEIGHT};color:#444}` +
     '.barcode-wrap{flex:1;display:flex;align-items:center;justify-content:flex-end}' +
     '.barcode-svg{width:100%;height:28mm;max-height:100%}'
   );
 }
 
-function label(athlete: LabelAthlete, races: readonly PrintRace[]): string {
+function label(athlete: LabelAthlete, races: readonly PrintRace[], lines: ReadonlySet<LabelLine>): string {
   const bib = escapeHtml(bibText(athlete.bib_number));
+  const line = (name: LabelLine, html: string) => (lines.has(name) ? html : '');
   return (
     '<div class="label">' +
-    `<div class="label-top"><span class="team-code">${escapeHtml(athlete.team_code)}</span>` +
-    `<span class="team-name">${escapeHtml(athlete.team_name)}</span></div>` +
-    `<div class="athlete-name">${escapeHtml(athlete.last_name)}, ${escapeHtml(athlete.first_name)}</div>` +
+    line(
+      'team',
+      `<div class="label-top"><span class="team-code">${escapeHtml(athlete.team_code)}</span>` +
+        `<span class="team-name">${escapeHtml(athlete.team_name)}</span></div>`,
+    ) +
+    line('name', `<div class="athlete-name">${escapeHtml(athlete.last_name)}, ${escapeHtml(athlete.first_name)}</div>`) +
     '<div class="label-mid"><div class="label-left">' +
-    '<div class="bib-label">Team&nbsp;&nbsp; Athlete</div>' +
+    line('caption', '<div class="bib-label">Team&nbsp;&nbsp; Athlete</div>') +
     `<div class="bib-num">${bib}</div>` +
-    `<div class="cat-dist">${escapeHtml(categoryLine(athlete, races))}</div>` +
-    `<div class="dob">${escapeHtml(dobText(athlete.dob))}</div></div>` +
+    line('category', `<div class="cat-dist">${escapeHtml(categoryLine(athlete, races))}</div>`) +
+    line('dob', `<div class="dob">${escapeHtml(dobText(athlete.dob))}</div>`) +
+    '</div>' +
     `<div class="barcode-wrap"><svg class="barcode-svg" data-bib="${bib}"></svg></div>` +
     '</div></div>'
   );
 }
 
-const page = (cells: LabelPage<LabelAthlete>, races: readonly PrintRace[]): string =>
-  `<div class="label-page">${cells.map((cell) => (cell ? label(cell, races) : '<div class="label label-empty"></div>')).join('')}</div>`;
+const page = (cells: LabelPage<LabelAthlete>, races: readonly PrintRace[], lines: ReadonlySet<LabelLine>): string =>
+  `<div class="label-page">${cells.map((cell) => (cell ? label(cell, races, lines) : '<div class="label label-empty"></div>')).join('')}</div>`;
 
 const labelPages = <A extends Pick<LabelAthlete, 'team_id'>>(athletes: readonly A[], sortOrder: LabelSortOrder, spec: LabelSpec): LabelPage<A>[] =>
   paginateLabels(athletes, sortOrder, spec.label_cols * spec.label_rows, (athlete) => athlete.team_id);
@@ -75,9 +81,10 @@ export function buildLabelsHtml(
   spec: LabelSpec,
 ): string {
   const pages = labelPages(athletes, sortOrder, spec);
+  const lines = linesThatFit(spec);
   return htmlPage(
     `Labels — ${meeting.name}`,
     labelStyle(spec),
-    pages.map((cells) => page(cells, racesInPrintOrder)).join('') + labelBarcodeScript(),
+    pages.map((cells) => page(cells, racesInPrintOrder, lines)).join('') + labelBarcodeScript(),
   );
 }

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from '@playwright/test';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildCollectingSheetsHtml } from './collecting-sheets-html';
-import { DEFAULT_LABEL_SPEC } from '../database/label-spec';
+import { DEFAULT_LABEL_SPEC, type LabelSpec } from '../database/label-spec';
 import type { LabelAthlete, PrintRace } from './document-rows';
 import { launchChromium } from '../../tests/support/launch-chromium';
 import { buildLabelsHtml } from './labels-html';
@@ -107,6 +107,57 @@ describe('label document printed by Chromium', () => {
       ['001000', '002001', '099999', '123456'],
       ['000005'],
     ]);
+  }, 60_000);
+});
+
+type Word = { text: string; page: number; left: number; top: number; right: number; bottom: number };
+
+/** Every word that the PDF prints, with its box in millimetres from the page's top left corner. */
+function pdfWords(pdf: string): Word[] {
+  const html = execFileSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8' });
+  const toMm = (pt: string) => (Number(pt) * 25.4) / 72;
+  const words: Word[] = [];
+  let page = 0;
+  for (const m of html.matchAll(/<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
+    if (m[0] === '<page ') page += 1;
+    else words.push({ text: m[5], page, left: toMm(m[1]), top: toMm(m[2]), right: toMm(m[3]), bottom: toMm(m[4]) });
+  }
+  return words;
+}
+
+describe('every line a label prints lies inside the label', () => {
+  const sheets: [string, LabelSpec][] = [
+    ['the default labels', SPEC],
+    ['63.5 × 38 mm labels without a vertical gap', { ...SPEC, label_width_mm: 63.5, label_height_mm: 38, label_gap_v_mm: 0, label_margin_top_mm: 15.5, label_margin_bottom_mm: 15.5 }],
+    [
+      '70 × 25 mm labels, 3 × 10',
+      { ...SPEC, label_width_mm: 70, label_height_mm: 25, label_cols: 3, label_rows: 10, label_margin_top_mm: 10, label_margin_bottom_mm: 10, label_margin_left_mm: 0, label_margin_right_mm: 0, label_gap_h_mm: 0, label_gap_v_mm: 2 },
+    ],
+    ['15 mm labels, the lowest allowed', { ...SPEC, label_height_mm: 15, label_rows: 10 }],
+  ];
+  it.each(sheets)('%s', async (name, spec) => {
+    const { page } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec));
+    const pdf = join(work, `fit-${spec.label_width_mm}x${spec.label_height_mm}.pdf`);
+    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    await page.context().close();
+
+    // The label each word starts in, by the grid the specification lays out; slack for rounding.
+    const slack = 0.3;
+    const outside = pdfWords(pdf).filter((word) => {
+      const col = Math.floor((word.left - spec.label_margin_left_mm) / (spec.label_width_mm + spec.label_gap_h_mm));
+      const row = Math.floor((word.top - spec.label_margin_top_mm) / (spec.label_height_mm + spec.label_gap_v_mm));
+      const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
+      const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
+      return (
+        col < 0 || row < 0 || col >= spec.label_cols || row >= spec.label_rows ||
+        word.left < left - slack || word.right > left + spec.label_width_mm + slack ||
+        word.top < top - slack || word.bottom > top + spec.label_height_mm + slack
+      );
+    });
+    expect(outside, name).toEqual([]);
+    // Whatever had to give way, every label still prints its bib.
+    const texts = pdfWords(pdf).map((word) => word.text);
+    expect(athletes.every((a) => texts.includes(String(a.bib_number).padStart(6, '0')))).toBe(true);
   }, 60_000);
 });
 

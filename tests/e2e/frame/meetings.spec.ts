@@ -1,5 +1,6 @@
 import type { Locator, Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
+import { sidewaysFaults } from '../layout/layout-checks';
 import { count, dmy, insertAthlete, insertMeeting, insertRace, localDate, reopen, sql, whenReady } from './meeting-data';
 
 // A 2 × 1 PNG, so the logo that comes back can be compared byte for byte.
@@ -160,6 +161,20 @@ test.describe('meeting list', () => {
     await reopen(page, vexo, '/');
     await expect(page.getByRole('article')).toHaveText([/^.*April.*15\/04\/2024/, /March.*01\/03\/2024/, /Undated/]);
     await expect(page.getByText('3 meetings', { exact: true })).toBeVisible();
+  });
+
+  test('a long unbroken venue is cut with an ellipsis inside its card, its whole text as the tooltip', async ({ page, vexo }) => {
+    const venue = `Venue ${'x'.repeat(80)}`;
+    await whenReady(page, vexo);
+    await insertMeeting(vexo, { name: 'Long Venue', date: '2025-05-01', venue });
+    await insertMeeting(vexo, { name: 'Archived Venue', date: '2024-05-01', venue, status: 'archived' });
+    for (const [path, name] of [['/', 'Long Venue'], ['/archive', 'Archived Venue']]) {
+      await reopen(page, vexo, path);
+      const line = card(page, name).getByText(`📍 ${venue}`);
+      await expect(line).toHaveAttribute('title', `📍 ${venue}`);
+      await expect(line).toHaveCSS('text-overflow', 'ellipsis');
+      expect(await sidewaysFaults(page.locator('.meeting-grid'))).toEqual([]);
+    }
   });
 
   test('archiving is allowed only after the meeting date, and asks first', async ({ page, vexo }) => {
