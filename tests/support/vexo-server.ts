@@ -42,6 +42,8 @@ export interface StartOptions {
   bin?: string;
   /** Extra environment for the program (added after the fresh folders). */
   env?: Record<string, string>;
+  /** Called with the empty application folder before the program starts, e.g. to lay a file there. */
+  prepare?: (appDir: string) => void;
 }
 
 export interface PostOptions {
@@ -99,6 +101,10 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
   const home = join(folder, 'home');
   const tmp = join(folder, 'tmp');
   for (const dir of [configDir, home, tmp]) mkdirSync(dir);
+  if (options.prepare) {
+    mkdirSync(join(configDir, APP_IDENTIFIER));
+    options.prepare(join(configDir, APP_IDENTIFIER));
+  }
 
   installExitHook();
   const [file, args] = command(bin);

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import type { NetworkStatus } from './network-status';
 import type { QueryHandle } from './types';
+import type { DatabaseFileError as FileError } from './database-file-error';
 
-vi.mock('../platform/invoke', () => ({ invoke: vi.fn() }));
+vi.mock('../platform/invoke', async (original) => ({ ...(await original<object>()), invoke: vi.fn() }));
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -26,6 +27,7 @@ let errorLog: MockInstance<typeof console.error>;
 let getDb: () => Promise<QueryHandle>;
 let setStatus: (status: NetworkStatus) => void;
 let WorkstationDB: typeof import('./workstation-db').WorkstationDB;
+let DatabaseFileError: typeof FileError;
 
 const callsTo = (cmd: string) => native.calls.filter((call) => call.cmd === cmd);
 const logLines = () => log.mock.calls.map((args: unknown[]) => args.join(' '));
@@ -52,6 +54,7 @@ beforeEach(async () => {
   errorLog = vi.spyOn(console, 'error').mockImplementation(() => {});
   ({ getDb } = await import('./db'));
   ({ WorkstationDB } = await import('./workstation-db'));
+  ({ DatabaseFileError } = await import('./database-file-error'));
   const { networkStatus } = await import('./network-status');
   setStatus = (status) => networkStatus.set(status);
 });
@@ -104,7 +107,7 @@ describe('getDb on the local route', () => {
     const outcomes = await Promise.allSettled([getDb(), getDb()]);
     for (const outcome of outcomes) {
       expect(outcome.status).toBe('rejected');
-      expect((outcome as PromiseRejectedResult).reason).toEqual(new Error('unable to open database file'));
+      expect((outcome as PromiseRejectedResult).reason).toEqual(new DatabaseFileError('unable to open database file', null));
     }
     const loadsAfterFailure = callsTo('plugin:sql|load').length;
 
@@ -115,6 +118,32 @@ describe('getDb on the local route', () => {
     // A file that did load is not loaded a second time.
     expect(callsTo('plugin:sql|load')).toHaveLength(cmd === 'plugin:sql|load' ? 2 : 1);
     expect(loadsAfterFailure).toBe(1);
+  });
+
+  it.each([
+    ['answers a problem', () => [{ quick_check: '*** in database main ***\nPage 3: btreeInitPage() returns error code 11' }]],
+    ['fails', () => { throw new Error('file is not a database'); }],
+  ])('writes nothing into a file whose check %s, and names the file', async (_, check) => {
+    const file = '/config/org.brackenfold.vexo/vexo.db';
+    native.answers['plugin:sql|select'] = (args) => {
+      if (args.query === 'PRAGMA quick_check(1)') return check();
+      if (args.query === 'PRAGMA database_list') return [{ seq: 0, name: 'main', file }];
+      return [];
+    };
+    const failure = await getDb().catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(DatabaseFileError);
+    expect(failure).toMatchObject({ file, message: expect.stringMatching(/^(\*\*\* in database main|file is not a database)/) });
+    expect(callsTo('plugin:sql|execute')).toEqual([]);
+  });
+
+  it('takes the route from the native status before its first statement', async () => {
+    native.answers.get_network_status = () => connectedWorkstation;
+    const db = await getDb();
+    expect(db).toBeInstanceOf(WorkstationDB);
+    expect(callsTo('plugin:sql|load')).toEqual([]);
+    // Only the first call waits for the native status.
+    await getDb();
+    expect(callsTo('get_network_status')).toHaveLength(1);
   });
 
   it.each([

@@ -1,5 +1,7 @@
 import { get } from 'svelte/store';
-import { invoke } from '../platform/invoke';
+import { refreshNetworkStatus } from '../network/refresh-network-status';
+import { errorText, invoke } from '../platform/invoke';
+import { DatabaseFileError } from './database-file-error';
 import { LocalDb } from './local-db';
 import { networkStatus } from './network-status';
 import { initSchema } from './schema';
@@ -17,9 +19,13 @@ let localConnection: string | null = null;
 let pendingSetup: Promise<QueryHandle> | null = null;
 // The last local handle whose initialisation completed, whatever the route is now.
 let localHandle: QueryHandle | null = null;
+// A reloaded page starts from the store's first value while the program may still be connected
+// to a host: the first route waits for one answer of the native status, whatever it is.
+let firstStatus: Promise<unknown> | null = null;
 
 /** The query handle of the current route: the host's database while connected as a workstation, else the local file. */
 export async function getDb(): Promise<QueryHandle> {
+  await (firstStatus ??= refreshNetworkStatus().catch(() => undefined));
   const status = get(networkStatus);
   const wanted: Route = status.mode === 'workstation' && status.connected ? 'proxy' : 'local';
   if (wanted !== currentRoute) {
@@ -56,11 +62,34 @@ function setUpLocalOnce(): Promise<QueryHandle> {
 
 async function setUpLocal(): Promise<QueryHandle> {
   console.log('[DB] Using local SQLite database');
-  localConnection ??= await invoke('plugin:sql|load', { db: LOCAL_DATABASE });
-  const handle = new LocalDb(localConnection);
-  await initSchema(handle);
+  let handle: LocalDb | null = null;
+  try {
+    localConnection ??= await invoke('plugin:sql|load', { db: LOCAL_DATABASE });
+    handle = new LocalDb(localConnection);
+    await checkFile(handle);
+    await initSchema(handle);
+  } catch (error) {
+    throw new DatabaseFileError(errorText(error), handle && (await filePath(handle)));
+  }
   localHandle = handle;
   // The route may have moved to the proxy while the initialisation ran.
   if (currentRoute === 'local') cachedHandle = handle;
   return handle;
+}
+
+// The schema set-up writes: a damaged file is refused before it, so nothing is written into it.
+async function checkFile(handle: LocalDb): Promise<void> {
+  const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
+  const problem = verdict.find((row) => row.quick_check !== 'ok');
+  if (problem) throw new Error(problem.quick_check);
+}
+
+// SQLite names the file even when it cannot read it.
+async function filePath(handle: LocalDb): Promise<string | null> {
+  try {
+    const files = await handle.select<{ name: string; file: string }>('PRAGMA database_list');
+    return files.find((row) => row.name === 'main')?.file || null;
+  } catch {
+    return null;
+  }
 }

@@ -76,3 +76,4 @@ export {
   type ResultsSettings,
 } from './results-settings';
 export type * from './types';
+export { DatabaseFileError } from './database-file-error';

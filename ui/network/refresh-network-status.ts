@@ -1,4 +1,4 @@
-import { networkStatus, type NetworkStatus } from '../database';
+import { networkStatus, type NetworkStatus } from '../database/network-status';
 import { invoke } from '../platform/invoke';
 
 /** Reads the native network status into `networkStatus`; a failure is passed on unchanged. */

@@ -279,7 +279,7 @@ test.describe('meeting list', () => {
     await expect(dialog(page).getByLabel('Meeting Name *')).toHaveValue('Typed');
   });
 
-  test('a failed load shows "Could not load meetings: " with the database text', async ({ page, vexo }) => {
+  test('a failed load shows "Could not load meetings: " with the database text, and a file it cannot set up is never shown as empty', async ({ page, vexo }) => {
     await whenReady(page, vexo);
     // A view where a table belongs: the start-up set-up of the tables fails on the real file.
     await sql(vexo, 'DROP TABLE finishes');
@@ -288,7 +288,8 @@ test.describe('meeting list', () => {
     await expect(toasts(page)).toHaveText([/^❌ Could not load meetings: \S.*/]);
     await expect(toasts(page)).toContainText('views may not be indexed');
     await expect(page.getByText('Loading…')).toHaveCount(0);
-    await expect(page.getByRole('heading', { name: 'No meetings yet' })).toBeVisible();
+    await expect(page.getByRole('alert').getByText(/^SQLite: .*views may not be indexed/)).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'No meetings yet' })).toHaveCount(0);
 
     await page.getByRole('link', { name: /Archive/ }).click();
     await expect(toasts(page).last()).toHaveText(/^❌ Could not load archive: .*views may not be indexed/);

@@ -68,7 +68,7 @@ test.describe('global sidebar', () => {
     await expect(sidebar.getByRole('link', { name: 'Archive 2' })).toBeVisible();
   });
 
-  test('asks for the network status only once the archive count has been answered', async ({ page, vexo }) => {
+  test('routes its first statement by the network status, and asks again once the archive count has been answered', async ({ page, vexo }) => {
     const events: string[] = [];
     const call = (body: string | null) => JSON.parse(body ?? '{}') as { cmd?: string; args?: { query?: string } };
     page.on('request', (request) => {
@@ -84,7 +84,7 @@ test.describe('global sidebar', () => {
     });
     await reopen(page, vexo, '/');
     await whenReady(page, vexo);
-    await expect.poll(() => events).toEqual(['archive count answered', 'status asked']);
+    await expect.poll(() => events).toEqual(['status asked', 'archive count answered', 'status asked']);
   });
 });
 

@@ -26,7 +26,7 @@ const SHARED_STYLES: { classes: string; tag?: string; css: Record<string, string
 ];
 
 test('every shared style of the theme has the look its name stands for', async ({ page }) => {
-  await expect(page.getByRole('heading', { name: 'Meetings' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Meetings', level: 1 })).toBeVisible();
   const computed = await page.evaluate((styles) => {
     const host = document.createElement('div');
     document.body.append(host);

@@ -138,6 +138,26 @@ test.describe('settings of each machine', () => {
   });
 });
 
+test.describe('a connected workstation whose page is loaded again', () => {
+  test("shows the host's meetings from its first statement, on the list and on a meeting's screen", async ({ page, vexo, startProgram }) => {
+    test.setTimeout(60_000);
+    const second = await startProgram();
+    await shareDatabase({ page, vexo }, second);
+    const hostMeeting = await insertMeeting(vexo, { name: 'Host Championship' });
+    await insertMeeting(second.vexo, { name: 'Local Practice' });
+
+    // The program stays connected; only the page starts again, from the store's first value.
+    await second.page.goto('about:blank');
+    await second.page.goto(second.vexo.urlFor('/'));
+    await expect(chip(second.page)).toHaveText('🌐 Connected');
+    await expect(second.page.getByRole('article')).toHaveText([/Host Championship/]);
+
+    await second.page.goto('about:blank');
+    await second.page.goto(second.vexo.urlFor(`/meeting/${hostMeeting}`));
+    await expect(second.page.getByRole('complementary')).toContainText('Host Championship');
+  });
+});
+
 test.describe('a workstation whose host has gone', () => {
   /** Opens the settings screen on a host that cannot be reached and answers its "Not Loaded" panel. */
   async function openWithoutHost(ws: Program, port: number) {

@@ -227,14 +227,16 @@ test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and 
     { first_name: 'Анна', last_name: 'Иванова', short_code: 'ABCDE🦁', bib_number: 204 },
   ]);
 
-  // The same file again: every bib is taken now, and the preview says so before anything is stored.
+  // The same file again: every athlete is in the meeting now, and the preview says so before anything is stored.
   await wizard(page).getByRole('button', { name: 'Import More' }).click();
   await chooseFile(page, 'awkward.tsv');
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('0Ready');
-  await expect(wizard(page).getByRole('alert')).toHaveText(
-    ['Row 1: Bib 201 is already in the meetingRow 2: Bib 202 is already in the meetingRow 3: Bib 203 is already in the meeting'],
+  await expect(wizard(page).getByRole('note').first()).toHaveText(
+    '4 athletes are already in the meeting (same name, team and date of birth) — they will be skipped.',
   );
+  await expect(wizard(page).getByRole('alert')).toHaveText('Row 5: Bib out of range');
+  await expect(wizard(page).getByRole('row').filter({ hasText: 'In meeting' })).toHaveCount(4);
   await expect(wizard(page).getByRole('button', { name: 'Import 0 Athletes' })).toBeDisabled();
 });
 

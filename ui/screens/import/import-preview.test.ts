@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { autoMapColumns, type ColumnMapping } from './column-mapping';
-import { buildImportPreview, NEW_TEAM, type ImportTeam, type PreviewContext, type TeamChoice } from './import-preview';
+import { buildImportPreview, NEW_TEAM, type ImportTeam, type MeetingAthlete, type PreviewContext, type TeamChoice } from './import-preview';
 import { parseDelimited } from './parse-delimited';
 
 const TEAMS: ImportTeam[] = [
@@ -14,7 +14,7 @@ function preview(text: string, choice: TeamChoice = null, context: Partial<Previ
     meetingDate: '2025-05-09',
     teams: TEAMS,
     newTeamName: '',
-    takenBibs: new Set(),
+    meetingAthletes: [],
     ...context,
   });
 }
@@ -110,7 +110,8 @@ describe('bibs already worn', () => {
       'Ed,Qu,13,HWK',
       'Fa,Ro,12,HWK',
     ].join('\n');
-    const result = preview(text, null, { takenBibs: new Set([7, 10]) });
+    const wearers = [7, 10].map((bib): MeetingAthlete => ({ first_name: 'Zed', last_name: `Bib${bib}`, team: 7, dob: null, bib_number: bib }));
+    const result = preview(text, null, { meetingAthletes: wearers });
     expect(result.errors).toEqual([
       { row: 1, errors: ['Bib 7 is already in the meeting'] },
       { row: 3, errors: ['Bib 11 is taken by an earlier row'] },
@@ -141,14 +142,29 @@ describe('new teams that share a code', () => {
 });
 
 describe('duplicates and errors', () => {
-  it('marks every repeat of a name after the first, in any mix of capitals and spaces', () => {
-    const result = preview('First,Last,Club\nAnn,Lee,HWK\nANN, lee ,HWK\nBo,Ng,HWK\nann,LEE,RAC');
+  it('marks every repeat of a name in the same team after the first, in any mix of capitals and spaces', () => {
+    const result = preview('First,Last,Club\nAnn,Lee,HWK\nANN, lee ,HWK\nBo,Ng,HWK\nann,LEE,Hillcrest Harriers');
     expect(result.rows.map((r) => r.isDuplicate)).toEqual([false, true, false, true]);
     expect(result).toMatchObject({ ready: 2, skipped: 2, duplicates: 2 });
     expect(result.errors).toEqual([
       { row: 2, errors: ['Duplicate name in file'] },
       { row: 4, errors: ['Duplicate name in file'] },
     ]);
+  });
+
+  it('takes two children of one name for two when their teams or their dates of birth differ', () => {
+    const result = preview(
+      [
+        'First,Last,Club,DOB',
+        'Jack,Murphy,HWK,2014-02-01',
+        'Jack,Murphy,RAC,2014-02-01', // another school
+        'Jack,Murphy,New School,',
+        'Jack,Murphy,HWK,2012-09-30', // another child of the same school
+        'Jack,Murphy,HWK,', // without a date: the same as either
+        'Jack,Murphy,RAC,2014-02-01',
+      ].join('\n'),
+    );
+    expect(result.rows.map((r) => r.isDuplicate)).toEqual([false, false, false, false, true, true]);
   });
 
   it('lists every error of a row in order, and leaves rows without any name out of the duplicates', () => {
@@ -161,5 +177,30 @@ describe('duplicates and errors', () => {
       { row: 5, errors: ['Missing first name', 'No team assigned', 'Duplicate name in file'] },
     ]);
     expect(result).toMatchObject({ ready: 1, skipped: 5, duplicates: 1 });
+  });
+});
+
+describe('athletes already in the meeting', () => {
+  // What an import cut short left behind: Ann of Hillcrest, with and without a date of birth.
+  const inMeeting: MeetingAthlete[] = [
+    { first_name: 'Ann', last_name: 'Lee', team: 7, dob: '2013-04-05', bib_number: 1 },
+    { first_name: 'Bo', last_name: 'Ng', team: 7, dob: null, bib_number: 2 },
+  ];
+
+  it.each([
+    ['the same name, team and date of birth', 'ann,LEE,HWK,2013-04-05', true],
+    ['a date of birth on one side only', 'Bo,Ng,HWK,2012-01-01', true],
+    ['another team', 'Ann,Lee,RAC,2013-04-05', false],
+    ['another date of birth', 'Ann,Lee,HWK,2014-04-05', false],
+    ['a team the import creates', 'Ann,Lee,New School,2013-04-05', false],
+  ])('%s: skipped as in the meeting = %s', (_, line, skipped) => {
+    const result = preview(`First,Last,Club,DOB\n${line}`, null, { meetingAthletes: inMeeting });
+    expect(result.rows[0]._errors.includes('Already in the meeting')).toBe(skipped);
+    expect(result).toMatchObject({ ready: skipped ? 0 : 1, skipped: skipped ? 1 : 0, alreadyInMeeting: skipped ? 1 : 0, duplicates: 0 });
+  });
+
+  it('reads the team of the team step for every row', () => {
+    const result = preview('First,Last\nAnn,Lee\nCy,Oh', 7, { meetingAthletes: inMeeting });
+    expect(result.rows.map((r) => r._errors)).toEqual([['Already in the meeting'], []]);
   });
 });

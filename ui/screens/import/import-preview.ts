@@ -1,4 +1,5 @@
 import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, isBibInRange } from '../../database';
+import { AthleteRegister, type AthleteIdentity } from './athlete-register';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
 import { teamCodeFromName } from './team-code';
@@ -53,6 +54,8 @@ export interface ImportPreview {
   ready: number;
   skipped: number;
   duplicates: number;
+  /** Rows of athletes that the meeting already has, which the import skips. */
+  alreadyInMeeting: number;
   /** Distinct names of the teams the team column asks for that do not exist yet. */
   newTeams: string[];
   sharedCodes: SharedCode[];
@@ -63,21 +66,19 @@ export interface PreviewContext {
   teams: readonly ImportTeam[];
   /** The name typed in the team step for its new team. */
   newTeamName: string;
-  /** The bibs the meeting's athletes already wear. */
-  takenBibs: ReadonlySet<number>;
+  /** The meeting's athletes now, and the bibs they wear. */
+  meetingAthletes: readonly MeetingAthlete[];
 }
+
+export type MeetingAthlete = AthleteIdentity & { bib_number: number | null };
 
 export const DUPLICATE_ERROR = 'Duplicate name in file';
+export const IN_MEETING_ERROR = 'Already in the meeting';
 
-/** The bibs that the meeting's athletes wear now. */
-export async function meetingBibs(meetingId: number): Promise<Set<number>> {
+/** The meeting's athletes as the preview compares rows with them. */
+export async function meetingAthletes(meetingId: number): Promise<MeetingAthlete[]> {
   const athletes = await getAthletes(meetingId);
-  return new Set(athletes.flatMap((athlete) => (athlete.bib_number === null ? [] : [athlete.bib_number])));
-}
-
-/** First and last name, lower-cased, as one key; rows are the same athlete when their keys agree. */
-export function nameKey(first: string, last: string): string {
-  return `${first.trim().toLowerCase()}|${last.trim().toLowerCase()}`;
+  return athletes.map(({ first_name, last_name, team_id, dob, bib_number }) => ({ first_name, last_name, team: team_id, dob, bib_number }));
 }
 
 export function newTeamFromColumn(name: string): string {
@@ -106,7 +107,7 @@ function readBib(cell: string): CellBib {
  * Numbers the rows that will be stored as the import does, in file order, and gives the reason why
  * a row's own bib would be refused: the meeting or an earlier row of the file already has it.
  */
-function bibClashes(rows: readonly PreviewRow[], taken: ReadonlySet<number>): Map<PreviewRow, string> {
+function bibClashes(rows: readonly PreviewRow[], taken: readonly number[]): Map<PreviewRow, string> {
   const worn = new Map<number, 'meeting' | 'file'>();
   let next = 1;
   for (const bib of taken) {
@@ -165,18 +166,21 @@ export function buildImportPreview(
   choice: TeamChoice,
   context: PreviewContext,
 ): ImportPreview {
-  const seen = new Set<string>();
+  const inFile = new AthleteRegister();
+  const inMeeting = new AthleteRegister();
+  for (const athlete of context.meetingAthletes) inMeeting.add(athlete);
   const rows = source.rows.map((cells, index): PreviewRow => {
     const cell = (key: Parameters<typeof mappedCell>[2]) => mappedCell(cells, mapping, key);
     const first_name = cell('first_name');
     const last_name = cell('last_name');
     const dob = cell('dob');
+    const team = rowTeam(choice, cell('team'), context);
+    const identity: AthleteIdentity = { first_name, last_name, team: team.team_id, dob };
 
     let isDuplicate = false;
     if (first_name !== '' || last_name !== '') {
-      const key = nameKey(first_name, last_name);
-      isDuplicate = seen.has(key);
-      seen.add(key);
+      isDuplicate = inFile.has(identity);
+      inFile.add(identity);
     }
 
     let age_category = cell('age_category');
@@ -184,13 +188,13 @@ export function buildImportPreview(
       age_category = calcAgeCategory(dob, context.meetingDate) ?? '';
     }
 
-    const team = rowTeam(choice, cell('team'), context);
     const { bib, outOfRange } = readBib(cell('bib_number'));
     const errors: string[] = [];
     if (first_name === '') errors.push('Missing first name');
     if (last_name === '') errors.push('Missing last name');
     if (team.team_id === null) errors.push('No team assigned');
     if (isDuplicate) errors.push(DUPLICATE_ERROR);
+    if (team.team_id !== null && inMeeting.has(identity)) errors.push(IN_MEETING_ERROR);
     if (outOfRange) errors.push(BIB_OUT_OF_RANGE);
 
     return {
@@ -207,7 +211,8 @@ export function buildImportPreview(
     };
   });
 
-  for (const [row, clash] of bibClashes(rows, context.takenBibs)) row._errors.push(clash);
+  const takenBibs = context.meetingAthletes.flatMap((athlete) => (athlete.bib_number === null ? [] : [athlete.bib_number]));
+  for (const [row, clash] of bibClashes(rows, takenBibs)) row._errors.push(clash);
 
   const failing = rows.filter((row) => row._errors.length > 0);
   const newTeams = new Set<string>();
@@ -221,6 +226,7 @@ export function buildImportPreview(
     ready: rows.length - failing.length,
     skipped: failing.length,
     duplicates: rows.filter((row) => row.isDuplicate).length,
+    alreadyInMeeting: rows.filter((row) => row._errors.includes(IN_MEETING_ERROR)).length,
     newTeams: [...newTeams],
     sharedCodes: sharedCodes([...newTeams], context.teams),
   };

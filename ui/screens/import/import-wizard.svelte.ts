@@ -4,7 +4,7 @@ import { errorText } from '../../platform/invoke';
 import type { AthleteFieldValues } from '../forms/AthleteFields.svelte';
 import { autoMapColumns, emptyMapping, type ColumnMapping } from './column-mapping';
 import { chooseImportFile } from './import-file';
-import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportPreview, type ImportTeam } from './import-preview';
+import { buildImportPreview, meetingAthletes, NEW_TEAM, type ImportPreview, type ImportTeam, type MeetingAthlete } from './import-preview';
 import { parseDelimited, type ParsedSource } from './parse-delimited';
 import { runImport, type ImportProgress, type ImportResult } from './run-import';
 import { teamCodeFromName } from './team-code';
@@ -129,9 +129,9 @@ export class ImportWizard {
 
   async #buildPreview(choice: number | typeof NEW_TEAM | null): Promise<void> {
     const inputs = this.#inputs();
-    let takenBibs: Set<number>;
+    let athletes: MeetingAthlete[];
     try {
-      takenBibs = await meetingBibs(inputs.meetingId);
+      athletes = await meetingAthletes(inputs.meetingId);
     } catch (error) {
       toastError(`Load error: ${errorText(error)}`);
       return;
@@ -140,7 +140,7 @@ export class ImportWizard {
       meetingDate: inputs.meetingDate,
       teams: this.teams,
       newTeamName: this.newTeamName,
-      takenBibs,
+      meetingAthletes: athletes,
     });
     this.step = 'preview';
   }

@@ -2,9 +2,10 @@ import { get } from 'svelte/store';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, getTeams } from '../../database';
 import { addRace, addTeam, countRows, freshMeeting } from '../../../tests/support/database-fixtures';
+import { getDb } from '../../database/db';
 import { toasts } from '../../frame/toasts';
 import { autoMapColumns } from './column-mapping';
-import { buildImportPreview, meetingBibs, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';
+import { buildImportPreview, meetingAthletes, NEW_TEAM, type ImportTeam, type TeamChoice } from './import-preview';
 import { parseDelimited } from './parse-delimited';
 import { runImport, type ImportProgress } from './run-import';
 
@@ -38,7 +39,7 @@ async function importText(meetingId: number, text: string, options: Options = {}
     meetingDate: '2025-05-09',
     teams,
     newTeamName: options.newTeam?.name ?? '',
-    takenBibs: await meetingBibs(meetingId),
+    meetingAthletes: await meetingAthletes(meetingId),
   });
   const races = await getRaces(meetingId);
   const result = await runImport({
@@ -155,6 +156,45 @@ describe('runImport with the team step', () => {
       'error: Import failed: UNIQUE constraint failed: teams.meeting_id, teams.short_code',
     ]);
     expect(await countRows('athletes WHERE meeting_id = ?', [meetingId])).toBe(0);
+  });
+});
+
+describe('runImport run again, and over a failing database', () => {
+  const children = (count: number) =>
+    ['First,Last,DOB,Club', ...Array.from({ length: count }, (_, i) => `Child${i},Murphy${'x'.repeat(i % 7)},2013-0${(i % 9) + 1}-1${i % 10},HWK`)].join('\n');
+
+  it('stores each athlete once when a file that was partly imported is imported again', async () => {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const whole = children(60);
+    // What an import killed at row 25 left behind.
+    await importText(meetingId, whole.split('\n').slice(0, 26).join('\n'));
+
+    const { result, preview } = await importText(meetingId, whole);
+    expect(preview).toMatchObject({ ready: 35, alreadyInMeeting: 25, duplicates: 0 });
+    expect(result).toEqual({ imported: 35, skipped: 25 });
+    expect(await countRows('athletes WHERE meeting_id = ?', [meetingId])).toBe(60);
+    expect(await countRows('(SELECT DISTINCT first_name, last_name FROM athletes WHERE meeting_id = ?)', [meetingId])).toBe(60);
+  });
+
+  it('stops at the first row the database cannot store, and says where and how many were stored', async () => {
+    const meetingId = await freshMeeting();
+    await addTeam(meetingId, 'HWK');
+    const db = await getDb();
+    const [{ page_count }] = await db.select<{ page_count: number }>('PRAGMA page_count');
+    // The file may not grow: a disk that is full, for this connection only.
+    await db.execute(`PRAGMA max_page_count = ${page_count}`);
+    let outcome;
+    try {
+      outcome = await importText(meetingId, children(2000), { autoAllocateOnImport: false });
+    } finally {
+      await db.execute('PRAGMA max_page_count = 4294967294');
+    }
+    const stored = await countRows('athletes WHERE meeting_id = ?', [meetingId]);
+    expect(stored).toBeLessThan(2000);
+    const stopped = `Import stopped at row ${stored + 1}: database or disk is full — ${stored} athletes were stored`;
+    expect(outcome.result).toEqual({ imported: stored, skipped: 2000 - stored, stopped });
+    expect(newToasts()).toEqual([`error: ${stopped}`]);
   });
 });
 

@@ -1,13 +1,20 @@
 import { allocateAthlete, AthleteBatch, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
-import { columnTeamName, nameKey, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
+import { AthleteRegister } from './athlete-register';
+import { columnTeamName, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
 import { teamCodeFromName } from './team-code';
 
 export interface ImportResult {
   imported: number;
   skipped: number;
+  /** Why the import stopped before its last row, when the database itself failed. */
+  stopped?: string;
 }
+
+// A statement refused for what this row holds (a bib already worn, say); every other failure is
+// the database's own (full, locked, read-only, unreachable) and would fail every later row too.
+const isRowProblem = (error: unknown): boolean => /constraint failed/i.test(errorText(error));
 
 /** How far a running import is: rows stored or given up, of the rows that are ready. */
 export interface ImportProgress {
@@ -36,8 +43,9 @@ async function columnTeam(run: ImportRun, name: string, made: Map<string, number
   try {
     id = await createTeam(run.meetingId, { name, short_code });
     run.teams.push({ id, name, short_code });
-  } catch {
-    // Most often another team already holds the code: its rows join that team.
+  } catch (error) {
+    if (!isRowProblem(error)) throw error;
+    // Another team already holds the code: its rows join that team.
     const lowerName = name.toLowerCase();
     const holder = run.teams.find(
       (team) => team.short_code.toUpperCase() === short_code || team.name.toLowerCase() === lowerName,
@@ -61,8 +69,9 @@ async function importRow(row: PreviewRow, teamId: number | null, athletes: Athle
       age_category: row.age_category || null,
       bib_number: row.bib_number,
     });
-  } catch {
-    return null;
+  } catch (error) {
+    if (isRowProblem(error)) return null;
+    throw error;
   }
 }
 
@@ -80,31 +89,37 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
   const allocate = run.autoAllocateOnImport && run.races.length > 0;
   // Nothing reads an allocation's answer, so the next row goes ahead while it is stored.
   const allocations: Promise<void>[] = [];
-  const imported = new Set<string>();
+  const imported = new AthleteRegister();
+  let importedCount = 0;
   const made = new Map<string, number>();
 
   for (const row of ready) {
-    const key = nameKey(row.first_name, row.last_name);
-    if (!imported.has(key)) {
+    let athleteId: number | null;
+    try {
       const columnName = columnTeamName(row.team_id);
       let teamId: number | null;
       if (row.team_id === NEW_TEAM) teamId = stepTeam;
       else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
       else teamId = typeof row.team_id === 'number' ? row.team_id : null;
-
-      const athleteId = await importRow(row, teamId, athletes);
-      if (athleteId !== null) {
-        imported.add(key);
-        const match = allocate ? findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races) : null;
-        // A failed entry leaves the athlete in; the organiser can still enter it by hand.
-        if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
-      }
+      const identity = { ...row, team: teamId };
+      athleteId = imported.has(identity) ? null : await importRow(row, teamId, athletes);
+      if (athleteId !== null) imported.add(identity);
+    } catch (error) {
+      await Promise.all(allocations);
+      const stopped = `Import stopped at row ${row._row}: ${errorText(error)} — ${importedCount} athletes were stored`;
+      return { imported: importedCount, skipped: run.rows.length - importedCount, stopped };
+    }
+    if (athleteId !== null) {
+      importedCount += 1;
+      const match = allocate ? findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races) : null;
+      // A failed entry leaves the athlete in; the organiser can still enter it by hand.
+      if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
     }
     progress.done += 1;
     run.onProgress?.({ ...progress });
   }
   await Promise.all(allocations);
-  return { imported: imported.size, skipped: run.rows.length - imported.size };
+  return { imported: importedCount, skipped: run.rows.length - importedCount };
 }
 
 /**
@@ -118,6 +133,10 @@ export async function runImport(run: ImportRun): Promise<ImportResult | null> {
   } catch (error) {
     toastError(`Import failed: ${errorText(error)}`);
     return null;
+  }
+  if (result.stopped) {
+    toastError(result.stopped);
+    return result;
   }
   toastSuccess(`Imported ${result.imported} athletes`);
   if (result.skipped > 0) toastWarn(`${result.skipped} skipped`);
