@@ -2,7 +2,7 @@ import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, isBibInRange } from '..
 import { AthleteRegister, type AthleteIdentity } from './athlete-register';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
-import { teamCodeFromName } from './team-code';
+import { teamCodeFromName } from '../../domain/team-code';
 
 /** The team step's new team, which the import creates before any row. */
 export const NEW_TEAM = '__new__';

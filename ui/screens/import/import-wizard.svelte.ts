@@ -7,7 +7,7 @@ import { chooseImportFile } from './import-file';
 import { buildImportPreview, meetingAthletes, NEW_TEAM, type ImportPreview, type ImportTeam, type MeetingAthlete } from './import-preview';
 import { parseDelimited, type ParsedSource } from './parse-delimited';
 import { runImport, type ImportProgress, type ImportResult } from './run-import';
-import { teamCodeFromName } from './team-code';
+import { teamCodeFromName } from '../../domain/team-code';
 
 export type WizardTab = 'file' | 'paste' | 'manual';
 

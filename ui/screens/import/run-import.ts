@@ -3,7 +3,7 @@ import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { AthleteRegister } from './athlete-register';
 import { columnTeamName, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
-import { teamCodeFromName } from './team-code';
+import { teamCodeFromName } from '../../domain/team-code';
 
 export interface ImportResult {
   imported: number;
