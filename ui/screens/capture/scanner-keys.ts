@@ -1,0 +1,147 @@
+/**
+ * A keyboard-wedge scanner types a label's characters and Enter faster than any person, into
+ * whatever holds the keyboard focus. This routes the keys of the capture screen so that a scan is
+ * taken whole wherever the focus is: a burst goes to the scan path in one piece, never split
+ * between the scan field and another element, merged with the next, or cut to its tail.
+ *
+ * Keys typed while a field of its own (a row's time, the assign dialog's bib) has the focus are
+ * held for a moment: if they turn out to be a burst ending in Enter they are a scan, else they go
+ * into that field as typed. Every other key of a character goes to the scan field, wherever the
+ * focus is (a button, a row, a confirmation box), and a burst's Enter records it.
+ */
+
+/**
+ * Keys of one burst follow each other within this. Measured in the desktop window (2 ms a key, 5
+ * scans a second; bench/desktop/run-bursts): gaps of 3 ms typically and 17 ms at the most, also
+ * on a busy machine; a person's keys come 60 ms apart and more.
+ */
+export const BURST_KEY_GAP_MS = 40;
+/** The fewest characters before Enter that make a burst into a field a scan, not typing. */
+export const BURST_MIN_LENGTH = 3;
+
+type Route = { to: 'scan' } | { to: 'field'; field: HTMLInputElement; held: string };
+
+export type ScannerKeys = {
+  /** The scan field, which takes every character typed outside a field of its own. */
+  scanField: () => HTMLInputElement | undefined;
+  /**
+   * Called with the scan field's text when a burst ends, or when Enter is pressed for it;
+   * `inField` when the burst came while a field of its own had the focus, which it keeps.
+   */
+  onScan: (text: string, inField: boolean) => void;
+};
+
+/** Held down with a character (Shift for ":"), never ending a burst on their own. */
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
+
+const isChar = (event: KeyboardEvent) =>
+  event.key.length === 1 && event.key !== ' ' && !event.ctrlKey && !event.altKey && !event.metaKey;
+
+const isTextField = (element: Element | null): element is HTMLInputElement =>
+  element instanceof HTMLInputElement && ['text', 'number', 'search', ''].includes(element.type) && !element.readOnly;
+
+/** Inserts typed text at the field's caret as the browser would, and tells the field's listeners. */
+function typeInto(field: HTMLInputElement, text: string): void {
+  if (!field.isConnected || field.disabled) return;
+  if (field.type === 'number') field.value += text;
+  else {
+    const at = document.activeElement === field ? (field.selectionStart ?? field.value.length) : field.value.length;
+    const end = document.activeElement === field ? (field.selectionEnd ?? at) : at;
+    field.setRangeText(text, at, end, 'end');
+  }
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+/** Installs the routing on the window for as long as the screen is shown; answers the removal. */
+export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void {
+  let route: Route | null = null;
+  let lastKeyAt = -Infinity;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  const release = () => {
+    clearTimeout(timer);
+    timer = undefined;
+    if (route?.to === 'field' && route.held !== '') typeInto(route.field, route.held);
+    route = null;
+  };
+
+  // Held keys go into their field once no key has followed. A timer that comes late found the
+  // page busy, and keys of the same burst may still be waiting behind it: it looks once more.
+  const releaseLater = (wait = BURST_KEY_GAP_MS) => {
+    clearTimeout(timer);
+    const due = performance.now() + wait;
+    timer = setTimeout(() => {
+      const late = performance.now() - due > BURST_KEY_GAP_MS;
+      if (late || performance.now() - lastKeyAt <= BURST_KEY_GAP_MS) releaseLater();
+      else release();
+    }, wait);
+  };
+
+  const takeScan = () => {
+    const field = scanField();
+    if (!field) return;
+    const text = field.value;
+    field.value = '';
+    onScan(text, false);
+  };
+
+  const onKeydown = (event: KeyboardEvent) => {
+    if (event.isComposing || MODIFIERS.has(event.key)) return;
+    const fast = event.timeStamp - lastKeyAt <= BURST_KEY_GAP_MS;
+    const field = scanField();
+
+    if (isChar(event)) {
+      lastKeyAt = event.timeStamp;
+      if (!fast || route === null) {
+        release();
+        const focused = document.activeElement;
+        route = isTextField(focused) && focused !== field ? { to: 'field', field: focused, held: '' } : { to: 'scan' };
+      }
+      if (route.to === 'field') {
+        event.preventDefault();
+        route.held += event.key;
+        releaseLater();
+      } else if (field && document.activeElement !== field) {
+        event.preventDefault();
+        typeInto(field, event.key);
+      }
+      return;
+    }
+
+    if (event.key === 'Enter' && route !== null) {
+      lastKeyAt = event.timeStamp;
+      if (route.to === 'field') {
+        if (fast && route.held.length >= BURST_MIN_LENGTH) {
+          const text = route.held;
+          route.held = '';
+          release();
+          event.preventDefault();
+          event.stopImmediatePropagation();
+          onScan(text, true);
+          return;
+        }
+        // Typed by a person: the field gets its text, then its own Enter.
+        release();
+        return;
+      }
+      route = null;
+      if (field && document.activeElement === field) return;
+      if (field?.value.trim() || fast) {
+        // The Enter of what was typed for the scan field, never an answer to a box or a button.
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        takeScan();
+      }
+      return;
+    }
+
+    // Any other key ends a burst; what was held goes first, so the key acts after it.
+    release();
+  };
+
+  window.addEventListener('keydown', onKeydown, true);
+  return () => {
+    window.removeEventListener('keydown', onKeydown, true);
+    release();
+  };
+}
