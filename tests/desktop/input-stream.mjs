@@ -18,11 +18,18 @@ export function openInputStream() {
     scan: (label, delayMs = 2) => send(`key --delay ${delayMs} ${[...label, '\n'].map(keyName).join(' ')}`),
     /** One key as a person presses it. */
     key: (char) => send(`key --delay 0 ${keyName(char)}`),
-    /** A left click at a point of the screen. */
-    click: ({ x, y }) => send(`mousemove --sync ${Math.round(x)} ${Math.round(y)} click 1`),
+    /** A pause of the stream itself, kept whatever the time the sender takes. */
+    pause: (ms) => send(`sleep ${ms / 1000}`),
+    /** A left click at a point of the screen ("--sync" would wait for ever when the pointer is there already). */
+    click: ({ x, y }) => send(`mousemove ${Math.round(x)} ${Math.round(y)} click 1`),
+    /** Ends once every command sent has been carried out; one stuck for 10 s is ended. */
     close: () =>
       new Promise((resolve) => {
-        tool.once('exit', resolve);
+        const stuck = setTimeout(() => tool.kill(), 10_000);
+        tool.once('exit', () => {
+          clearTimeout(stuck);
+          resolve();
+        });
         tool.stdin.end();
       }),
   };
@@ -40,9 +47,10 @@ export function windowOrigin(id) {
  * whose text is `text`), once it is drawn; the web view fills the window.
  */
 export async function pointOf(driver, origin, selector, text = null) {
+  // WebDriver answers undefined as null.
   const rect = await eventually(
-    () =>
-      driver.executeScript(
+    async () =>
+      (await driver.executeScript(
         `const [selector, text] = arguments;
          const el = [...document.querySelectorAll(selector)].find((e) => text === null || e.textContent.trim() === text);
          if (!el) return undefined;
@@ -50,7 +58,7 @@ export async function pointOf(driver, origin, selector, text = null) {
          return r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : undefined;`,
         selector,
         text,
-      ),
+      )) ?? undefined,
     { what: `${selector}${text ? ` "${text}"` : ''} on screen` },
   );
   return { x: origin.x + rect.x, y: origin.y + rect.y };

@@ -19,16 +19,17 @@ export const BURST_KEY_GAP_MS = 40;
 /** The fewest characters before Enter that make a burst into a field a scan, not typing. */
 export const BURST_MIN_LENGTH = 3;
 
-type Route = { to: 'scan' } | { to: 'field'; field: HTMLInputElement; held: string };
+/**
+ * Where the keys of the current run go. A run of keys to the scan field starts at `from`, the
+ * length of what a person had typed there before it, and counts its keys.
+ */
+type Route = { to: 'scan'; from: number; keys: number } | { to: 'field'; field: HTMLInputElement; held: string };
 
 export type ScannerKeys = {
   /** The scan field, which takes every character typed outside a field of its own. */
   scanField: () => HTMLInputElement | undefined;
-  /**
-   * Called with the scan field's text when a burst ends, or when Enter is pressed for it;
-   * `inField` when the burst came while a field of its own had the focus, which it keeps.
-   */
-  onScan: (text: string, inField: boolean) => void;
+  /** Called with the text of a scan when a burst ends, or when Enter is pressed for the scan field. */
+  onScan: (text: string) => void;
 };
 
 /** Held down with a character (Shift for ":"), never ending a burst on their own. */
@@ -77,12 +78,15 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
     }, wait);
   };
 
-  const takeScan = () => {
+  // A burst is taken alone: what a person had typed into the scan field before it stays there.
+  const takeScan = (burst: boolean) => {
     const field = scanField();
-    if (!field) return;
-    const text = field.value;
-    field.value = '';
-    onScan(text, false);
+    if (!field || route?.to !== 'scan') return;
+    const from = burst && route.keys >= BURST_MIN_LENGTH ? route.from : 0;
+    const text = field.value.slice(from);
+    field.value = field.value.slice(0, from);
+    route = null;
+    onScan(text);
   };
 
   const onKeydown = (event: KeyboardEvent) => {
@@ -95,15 +99,21 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
       if (!fast || route === null) {
         release();
         const focused = document.activeElement;
-        route = isTextField(focused) && focused !== field ? { to: 'field', field: focused, held: '' } : { to: 'scan' };
+        route =
+          isTextField(focused) && focused !== field
+            ? { to: 'field', field: focused, held: '' }
+            : { to: 'scan', from: field?.value.length ?? 0, keys: 0 };
       }
       if (route.to === 'field') {
         event.preventDefault();
         route.held += event.key;
         releaseLater();
-      } else if (field && document.activeElement !== field) {
-        event.preventDefault();
-        typeInto(field, event.key);
+      } else {
+        route.keys += 1;
+        if (field && document.activeElement !== field) {
+          event.preventDefault();
+          typeInto(field, event.key);
+        }
       }
       return;
     }
@@ -117,21 +127,26 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
           release();
           event.preventDefault();
           event.stopImmediatePropagation();
-          onScan(text, true);
+          onScan(text);
           return;
         }
         // Typed by a person: the field gets its text, then its own Enter.
         release();
         return;
       }
-      route = null;
-      if (field && document.activeElement === field) return;
+      const burst = fast && route.keys >= BURST_MIN_LENGTH;
+      const typedBefore = burst && route.from > 0;
+      if (field && document.activeElement === field && !typedBefore) {
+        route = null;
+        return;
+      }
       if (field?.value.trim() || fast) {
         // The Enter of what was typed for the scan field, never an answer to a box or a button.
         event.preventDefault();
         event.stopImmediatePropagation();
-        takeScan();
+        takeScan(burst);
       }
+      route = null;
       return;
     }
 
