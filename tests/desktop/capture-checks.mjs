@@ -248,7 +248,8 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
 
   inSession('capture: scans that cannot be stored stay listed in order and are all stored with one action', async () => {
     await openRace(raceIds.faults);
-    const bibs = shuffled(Array.from({ length: 30 }, (_, i) => 2 * i + 2), 11);
+    // The first finisher is entered in another race: recorded, with a warning, and marked in the list.
+    const bibs = [OTHER_RACE_BIBS[0], ...shuffled(Array.from({ length: 30 }, (_, i) => 2 * i + 2), 11)];
     const failing = [];
     const slots = bibs.map((bib) => ({ scan: bib }));
     slots[8].check = () => sql("CREATE TRIGGER disk_full BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
@@ -260,6 +261,13 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     const status = await driver.executeScript('return document.querySelector(".scan-status").textContent.trim()');
     assert.match(status, /^⚠ \d+ scans not stored/);
     const listed = await driver.executeScript('return document.querySelectorAll("[aria-label=\'Not stored\'] li").length');
+    assert.equal(await driver.executeScript('return document.querySelector(".finish-table .elsewhere")?.title'), 'entered in U11 Boys, not this race');
+    // The list at its top, where the marked row stands, for a look at the screen as the official sees it.
+    await driver.executeScript('document.querySelector(".main-content").scrollTop = 0');
+    await sleep(300);
+    const picture = `${process.env.VEXO_TEST_RESULTS ?? process.env.HOME}/desktop-capture-not-stored.png`;
+    screenshot(mainWindow(), picture);
+    console.log(`     screenshot: ${picture}`);
     await runSlots([{ click: () => pointOf(driver, origin, 'button', 'Store all again') }]);
     await eventually(async () => ((await driver.executeScript('return document.querySelector("[aria-label=\'Not stored\']")')) === null ? true : undefined), {
       what: 'the list of scans not stored to empty',
