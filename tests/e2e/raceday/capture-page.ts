@@ -63,12 +63,12 @@ export async function scanBurst(page: Page, label: string, gapMs = 2): Promise<v
 /** The screen's own confirmation box. */
 export const confirmBox = (page: Page) => page.getByRole('alertdialog');
 
-/** Answers the open confirmation box with its Yes or No button; resolves the question it asked. */
+/** Answers the open confirmation box with its Yes or Cancel button; resolves the question it asked. */
 export async function answerBox(page: Page, yes: boolean): Promise<string> {
   const box = confirmBox(page);
   await expect(box).toBeVisible();
   const question = await box.locator('p').first().innerText();
-  await box.getByRole('button', { name: yes ? 'Yes' : 'No', exact: true }).click();
+  await box.getByRole('button', { name: yes ? 'Yes' : 'Cancel', exact: true }).click();
   await expect(box).toHaveCount(0);
   return question;
 }
