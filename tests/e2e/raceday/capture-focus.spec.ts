@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, storedFinishes, toast, whenReady } from './race-day-data';
+import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady } from './race-day-data';
 import { answerBox, bibsInOrder, confirmBox, listRows, openCapture, row, scanBurst, scanField } from './capture-page';
 
 type Case = {
@@ -177,6 +177,18 @@ test('undo removes the place named when it was pressed, and nothing when newer p
   // The next scan follows the stored places.
   await page.keyboard.type('12\n');
   await expect(toast(page, '#4 — Naidoo Mia')).toBeVisible();
+
+  // The place named is removed meanwhile by another screen: nothing else goes.
+  await page.getByRole('button', { name: '↩ Undo' }).click();
+  await expect(confirmBox(page)).toContainText('Remove place #4 (Naidoo)?');
+  await sql(vexo, 'DELETE FROM finishes WHERE race_id = ? AND place = 4', [day.raceId]);
+  await answerBox(page, true);
+  await expect(toast(page, 'Place #4 (Naidoo) was not removed: it is no longer stored')).toBeVisible();
+  expect(await bibsInOrder(vexo, day.raceId)).toEqual([
+    [1, 123],
+    [2, 7],
+    [3, 45],
+  ]);
 });
 
 test.describe('a scanner burst is a scan wherever the focus is; a person types as before', () => {

@@ -315,7 +315,10 @@ export class CaptureSession {
       }
       await this.#reloadFinishes();
       if (!removed) {
-        toastWarn(`Place #${last.place} (${name}) was not removed: newer places have been stored since Undo was pressed`);
+        const gone = !this.finishes.some((row) => row.id === last.id);
+        toastWarn(
+          `Place #${last.place} (${name}) was not removed: ${gone ? 'it is no longer stored' : 'newer places have been stored since Undo was pressed'}`,
+        );
         return;
       }
       this.#lastPlace -= 1;

@@ -41,16 +41,29 @@ const isChar = (event: KeyboardEvent) =>
 const isTextField = (element: Element | null): element is HTMLInputElement =>
   element instanceof HTMLInputElement && ['text', 'number', 'search', ''].includes(element.type) && !element.readOnly;
 
-/** Inserts typed text at the field's caret as the browser would, and tells the field's listeners. */
-function typeInto(field: HTMLInputElement, text: string): void {
-  if (!field.isConnected || field.disabled) return;
+/**
+ * Inserts typed text at the field's caret as the browser would, and tells the field's listeners.
+ * Answers where the text went, so that it can be taken back; null when the field takes nothing.
+ */
+function typeInto(field: HTMLInputElement, text: string): number | null {
+  if (!field.isConnected || field.disabled) return null;
+  let at = field.value.length;
   if (field.type === 'number') field.value += text;
   else {
-    const at = document.activeElement === field ? (field.selectionStart ?? field.value.length) : field.value.length;
+    if (document.activeElement === field) at = field.selectionStart ?? at;
     const end = document.activeElement === field ? (field.selectionEnd ?? at) : at;
     field.setRangeText(text, at, end, 'end');
   }
   field.dispatchEvent(new Event('input', { bubbles: true }));
+  return at;
+}
+
+/** Takes back text that `typeInto` put at `at`, if the field still holds it there. */
+function takeBack(field: HTMLInputElement, at: number, text: string): boolean {
+  if (!field.isConnected || field.value.slice(at, at + text.length) !== text) return false;
+  field.value = field.value.slice(0, at) + field.value.slice(at + text.length);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;
 }
 
 /** Installs the routing on the window for as long as the screen is shown; answers the removal. */
@@ -59,10 +72,17 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
   let lastKeyAt = -Infinity;
   let timer: ReturnType<typeof setTimeout> | undefined;
 
-  const release = () => {
+  // Held text that the timer let into its field; the next key of the same burst takes it back.
+  let letIn: { field: HTMLInputElement; at: number; text: string } | null = null;
+
+  const release = (byTimer = false) => {
     clearTimeout(timer);
     timer = undefined;
-    if (route?.to === 'field' && route.held !== '') typeInto(route.field, route.held);
+    letIn = null;
+    if (route?.to === 'field' && route.held !== '') {
+      const at = typeInto(route.field, route.held);
+      if (byTimer && at !== null) letIn = { field: route.field, at, text: route.held };
+    }
     route = null;
   };
 
@@ -74,8 +94,17 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
     timer = setTimeout(() => {
       const late = performance.now() - due > BURST_KEY_GAP_MS;
       if (late || performance.now() - lastKeyAt <= BURST_KEY_GAP_MS) releaseLater();
-      else release();
+      else release(true);
     }, wait);
+  };
+
+  // A key stamped as part of the burst whose start was let into the field arrived late: the
+  // start comes back out of the field and the burst goes on.
+  const resumeBurst = (fast: boolean) => {
+    const back = letIn;
+    letIn = null;
+    if (!fast || route !== null || back === null || !takeBack(back.field, back.at, back.text)) return;
+    route = { to: 'field', field: back.field, held: back.text };
   };
 
   // A burst is taken alone: what a person had typed into the scan field before it stays there.
@@ -93,6 +122,8 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
     if (event.isComposing || MODIFIERS.has(event.key)) return;
     const fast = event.timeStamp - lastKeyAt <= BURST_KEY_GAP_MS;
     const field = scanField();
+
+    if (isChar(event) || event.key === 'Enter') resumeBurst(fast);
 
     if (isChar(event)) {
       lastKeyAt = event.timeStamp;
