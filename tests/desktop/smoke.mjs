@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 
+import { captureChecks } from './capture-checks.mjs';
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
 import { startDriver } from './webdriver.mjs';
 import {
@@ -90,11 +91,15 @@ const session = startDriver(VEXO_BIN);
 session.catch(() => {});
 let driver;
 let mainWindow;
-const inSession = (name, body) =>
-  check(name, async () => {
-    ({ driver } = await session);
-    await body();
-  });
+const inSession = (name, body, options) =>
+  check(
+    name,
+    async () => {
+      ({ driver } = await session);
+      await body();
+    },
+    options,
+  );
 
 inSession('the window "main" opens with its title, its inner size, its limits and its icon', async () => {
   const windows = await eventually(() => {
@@ -275,6 +280,9 @@ inSession('a screenshot of the window shows the drawn page', async () => {
   assert.ok(colours > 16, `the window shows only ${colours} colours`);
   console.log(`     screenshot: ${path}`);
 });
+
+// Before the checks below, which leave native boxes open over the window.
+captureChecks({ inSession, driver: () => driver, mainWindow: () => mainWindow, call });
 
 inSession('a scan typed into an open confirmation box does not answer it; Escape answers no', async () => {
   await driver.executeScript(`

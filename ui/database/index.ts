@@ -21,7 +21,7 @@ export {
   AthleteBatch,
   type ImportCounts,
 } from './athletes';
-export { getRaces, getRace, createRace, updateRace, deleteRace } from './races';
+export { getRaces, getRace, createRace, updateRace, setRaceStatus, deleteRace } from './races';
 export {
   allocateAthlete,
   deallocateAthleteFromMeeting,

@@ -9,7 +9,8 @@ import {
   getRaceEntries,
   removeRaceEntry,
 } from './entries';
-import { createRace, getRace, getRaces, updateRace } from './races';
+import { createRace, getRace, getRaces, setRaceStatus, updateRace } from './races';
+import type { RaceStatus } from './types';
 import { addAthletes, addRace, addTeam, athlete, countRows, freshMeeting } from '../../tests/support/database-fixtures';
 
 describe('races', () => {
@@ -54,6 +55,27 @@ describe('races', () => {
     await expect(updateRace(id, { name: 'Renamed', distance_km: 4, status: 'done' })).rejects.toThrow(
       /CHECK constraint failed/,
     );
+  });
+
+  it('change only their status: an edit saved meanwhile elsewhere is kept', async () => {
+    const meetingId = await freshMeeting();
+    const id = await addRace(meetingId, { name: 'Girls U13', start_time: '09:30', sequence_order: 3 });
+    const other = await addRace(meetingId, { name: 'Boys U13' });
+    await updateRace(id, { name: 'Girls U13 (renamed)', distance_km: 2.5, gender_filter: 'F', age_filter: 'U13', start_time: '09:45', sequence_order: 4 });
+    await setRaceStatus(id, 'active');
+    expect(await getRace(id)).toMatchObject({
+      name: 'Girls U13 (renamed)',
+      distance_km: 2.5,
+      gender_filter: 'F',
+      age_filter: 'U13',
+      start_time: '09:45',
+      sequence_order: 4,
+      status: 'active',
+    });
+    await setRaceStatus(id, 'finished');
+    expect((await getRace(id))?.status).toBe('finished');
+    expect((await getRace(other))?.status).toBe('pending');
+    await expect(setRaceStatus(id, 'done' as RaceStatus)).rejects.toThrow(/CHECK constraint failed/);
   });
 
   it('list by programme number, a missing one last, then start time (none first), then name', async () => {

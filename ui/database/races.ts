@@ -1,5 +1,5 @@
 import { getDb } from './db';
-import type { RaceInput, RaceListRow, RaceRow } from './types';
+import type { RaceInput, RaceListRow, RaceRow, RaceStatus } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
 
 export async function getRaces(meetingId: number): Promise<RaceListRow[]> {
@@ -58,6 +58,12 @@ export async function updateRace(raceId: number, race: RaceInput): Promise<void>
       raceId,
     ],
   );
+}
+
+/** Only the status: a rename or a new start time saved meanwhile elsewhere stays as it is. */
+export async function setRaceStatus(raceId: number, status: RaceStatus): Promise<void> {
+  const db = await getDb();
+  await db.execute('UPDATE races SET status = ? WHERE id = ?', [status, raceId]);
 }
 
 /** Its entries and finishing places go with it. */

@@ -115,6 +115,16 @@ export const DIALOGS: DialogCase[] = [
     returnsTo: (page) => page.locator('.scan-field'),
   },
   {
+    name: 'capture confirmation',
+    screen: async (page, vexo, m) => {
+      await reopen(page, vexo, `/meeting/${m.meetingId}/capture/${m.raceId}`);
+      return page.getByRole('button', { name: '🗑 Clear' });
+    },
+    dialog: alert,
+    firstFocus: (d) => d.getByRole('button', { name: 'Cancel' }),
+    returnsTo: (page) => page.locator('.scan-field'),
+  },
+  {
     name: 'label specification',
     screen: async (page, vexo, m) => {
       await reopen(page, vexo, `/meeting/${m.meetingId}/print`);

@@ -1,27 +1,15 @@
-import type { Dialog, Page } from '@playwright/test';
+import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, toast, whenReady } from './race-day-data';
-import { bibsInOrder, listRows, openCapture, row, scanField } from './capture-page';
-
-/** Answers every confirmation box the page opens with `yes`, keeping its question. */
-function answerEvery(page: Page, yes: () => boolean): string[] {
-  const questions: string[] = [];
-  page.on('dialog', (dialog: Dialog) => {
-    questions.push(dialog.message());
-    void (yes() ? dialog.accept() : dialog.dismiss());
-  });
-  return questions;
-}
+import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady } from './race-day-data';
+import { answerBox, bibsInOrder, confirmBox, listRows, openCapture, row, scanBurst, scanField } from './capture-page';
 
 type Case = {
   name: string;
   action: (page: Page) => Promise<void>;
   /** The notification the action ends with, if any. */
   done?: string;
-  yes?: boolean;
   /** The places stored after the action and the scan of bib 45. */
   stored: [number, number | null][];
-  questions?: number;
 };
 
 const unassignedPlaceTwo: [number, number | null][] = [
@@ -35,11 +23,16 @@ async function openAssign(page: Page): Promise<void> {
   await expect(assignDialog(page).getByLabel('Bib Number')).toBeFocused();
 }
 
+const answered = (button: string, yes: boolean) => async (p: Page) => {
+  await p.getByRole('button', { name: button }).click();
+  await answerBox(p, yes);
+};
+
 const cases: Case[] = [
-  { name: '↩ Undo answered no', action: (p) => p.getByRole('button', { name: '↩ Undo' }).click(), yes: false, questions: 1, stored: [[1, 123], [2, null], [3, 45]] },
-  { name: '↩ Undo answered yes', action: (p) => p.getByRole('button', { name: '↩ Undo' }).click(), done: 'Last entry removed', yes: true, questions: 1, stored: [[1, 123], [2, 45]] },
-  { name: '🗑 Clear answered no', action: (p) => p.getByRole('button', { name: '🗑 Clear' }).click(), yes: false, questions: 1, stored: [[1, 123], [2, null], [3, 45]] },
-  { name: '🗑 Clear answered yes', action: (p) => p.getByRole('button', { name: '🗑 Clear' }).click(), done: 'Race cleared', yes: true, questions: 1, stored: [[1, 45]] },
+  { name: '↩ Undo answered no', action: answered('↩ Undo', false), stored: [[1, 123], [2, null], [3, 45]] },
+  { name: '↩ Undo answered yes', action: answered('↩ Undo', true), done: 'Last entry removed', stored: [[1, 123], [2, 45]] },
+  { name: '🗑 Clear answered no', action: answered('🗑 Clear', false), stored: [[1, 123], [2, null], [3, 45]] },
+  { name: '🗑 Clear answered yes', action: answered('🗑 Clear', true), done: 'Race cleared', stored: [[1, 45]] },
   {
     name: 'a typed time saved with ✓',
     action: async (p) => {
@@ -112,7 +105,6 @@ test.describe('after every action the next scan is recorded, and nothing else ha
       await whenReady(page, vexo);
       const day = await seedRaceDay(vexo);
       await insertFinishes(vexo, day, unassignedPlaceTwo);
-      const questions = answerEvery(page, () => c.yes ?? false);
       await openCapture(page, vexo, day);
       await expect(scanField(page)).toBeFocused();
 
@@ -125,35 +117,126 @@ test.describe('after every action the next scan is recorded, and nothing else ha
       await expect(toast(page, `#${c.stored.at(-1)![0]} — Dlamini Lerato`)).toBeVisible();
       await expect(listRows(page)).toHaveCount(c.stored.length);
       expect(await bibsInOrder(vexo, day.raceId)).toEqual(c.stored);
-      expect(questions).toHaveLength(c.questions ?? 0);
       await expect(assignDialog(page)).toHaveCount(0);
     });
   }
 });
 
-test('a scan typed while a confirmation box is open neither answers it nor presses its button again', async ({ page, vexo }) => {
+test.describe('scans made while a confirmation box is open wait, in sight, and are recorded in order once it is answered', () => {
+  const cases = [
+    { button: '↩ Undo', yes: false, stored: [[1, 123], [2, null], [3, 45], [4, 7]] },
+    { button: '↩ Undo', yes: true, stored: [[1, 123], [2, 45], [3, 7]] },
+    { button: '🗑 Clear', yes: false, stored: [[1, 123], [2, null], [3, 45], [4, 7]] },
+    { button: '🗑 Clear', yes: true, stored: [[1, 45], [2, 7]] },
+  ];
+  for (const c of cases) {
+    test(`${c.button} answered ${c.yes ? 'yes' : 'no'}`, async ({ page, vexo }) => {
+      await whenReady(page, vexo);
+      const day = await seedRaceDay(vexo);
+      await insertFinishes(vexo, day, unassignedPlaceTwo);
+      await openCapture(page, vexo, day);
+      await page.getByRole('button', { name: c.button }).click();
+      await expect(confirmBox(page)).toBeVisible();
+
+      // Two bursts of the scanner, into the box: the Enter of each answers nothing.
+      await scanBurst(page, '000045');
+      await scanBurst(page, '000007');
+      await expect(confirmBox(page).getByRole('status')).toHaveText('2 scans wait, recorded in order once you answer: 000045, 000007');
+      await page.waitForTimeout(300);
+      await expect(confirmBox(page)).toBeVisible();
+      expect(await bibsInOrder(vexo, day.raceId)).toEqual(unassignedPlaceTwo);
+
+      await answerBox(page, c.yes);
+      await expect(toast(page, `#${c.stored.at(-1)![0]} — Smith Anna`)).toBeVisible();
+      expect(await bibsInOrder(vexo, day.raceId)).toEqual(c.stored);
+      await expect(scanField(page)).toBeFocused();
+    });
+  }
+});
+
+test('undo removes the place named when it was pressed, and nothing when newer places were stored meanwhile', async ({ page, vexo }) => {
   await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
-  await insertFinishes(vexo, day, unassignedPlaceTwo);
+  await insertFinishes(vexo, day, [
+    [1, 123],
+    [2, 7],
+  ]);
   await openCapture(page, vexo, day);
-  const questions: string[] = [];
-  page.on('dialog', async (dialog) => {
-    questions.push(dialog.message());
-    // The scanner fires while the box waits for the official, who then says no.
-    const typing = page.keyboard.type('45\n');
-    await new Promise((settle) => setTimeout(settle, 300));
-    await dialog.dismiss();
-    await typing;
-  });
-  await page.getByRole('button', { name: '🗑 Clear' }).click();
-  await expect.poll(() => questions).toHaveLength(1);
-  await expect(scanField(page)).toBeFocused();
-  await page.keyboard.type('7\n');
-  await expect(toast(page, /^#\d — Smith Anna$/)).toBeVisible();
+  await page.getByRole('button', { name: '↩ Undo' }).click();
+  await expect(confirmBox(page)).toContainText('Remove place #2 (Smith)?');
+  // Another workstation on this race stores the third place while the box is open.
+  await insertFinishes(vexo, day, [[3, 45]]);
+  await answerBox(page, true);
+  await expect(toast(page, 'Place #2 (Smith) was not removed: newer places have been stored since Undo was pressed')).toBeVisible();
+  expect(await bibsInOrder(vexo, day.raceId)).toEqual([
+    [1, 123],
+    [2, 7],
+    [3, 45],
+  ]);
+  await expect(listRows(page)).toHaveCount(3);
+  // The next scan follows the stored places.
+  await page.keyboard.type('12\n');
+  await expect(toast(page, '#4 — Naidoo Mia')).toBeVisible();
 
-  expect(questions).toEqual(['Clear ALL finish data for this race? This cannot be undone.']);
-  await expect(toast(page, 'Race cleared')).toHaveCount(0);
-  // The box held the keyboard: the scan made while it was open is not recorded, and not taken for an answer.
-  expect((await bibsInOrder(vexo, day.raceId)).slice(0, 2)).toEqual(unassignedPlaceTwo);
-  expect((await bibsInOrder(vexo, day.raceId)).filter(([, bib]) => bib === 7)).toHaveLength(1);
+  // The place named is removed meanwhile by another screen: nothing else goes.
+  await page.getByRole('button', { name: '↩ Undo' }).click();
+  await expect(confirmBox(page)).toContainText('Remove place #4 (Naidoo)?');
+  await sql(vexo, 'DELETE FROM finishes WHERE race_id = ? AND place = 4', [day.raceId]);
+  await answerBox(page, true);
+  await expect(toast(page, 'Place #4 (Naidoo) was not removed: it is no longer stored')).toBeVisible();
+  expect(await bibsInOrder(vexo, day.raceId)).toEqual([
+    [1, 123],
+    [2, 7],
+    [3, 45],
+  ]);
+});
+
+test.describe('a scanner burst is a scan wherever the focus is; a person types as before', () => {
+  const targets: [string, (p: Page) => Promise<void>][] = [
+    ['a time field', (p) => p.getByLabel('Time of place 1').click()],
+    ['the assign dialog’s bib field', (p) => row(p, 2).getByRole('button', { name: '＋ Assign' }).click()],
+    ['a mode button', (p) => p.getByRole('button', { name: '🏁 Finish Order' }).click()],
+    ['a row', (p) => row(p, 1).getByRole('cell').nth(2).click()],
+    ['the page', (p) => p.getByRole('heading', { level: 1 }).click()],
+  ];
+  for (const [where, focus] of targets) {
+    test(`burst while ${where} has the focus`, async ({ page, vexo }) => {
+      await whenReady(page, vexo);
+      const day = await seedRaceDay(vexo);
+      await insertFinishes(vexo, day, unassignedPlaceTwo);
+      await openCapture(page, vexo, day);
+      await focus(page);
+      const focused = await page.evaluate(() => document.activeElement?.outerHTML ?? '');
+      await scanBurst(page, '000045');
+      await expect(toast(page, '#3 — Dlamini Lerato')).toBeVisible();
+      // Typed at a person's pace, the same keys go where the focus is (the scan field, outside a field).
+      await page.evaluate((html) => {
+        const again = [...document.querySelectorAll<HTMLElement>('input, button, div, h1')].find((e) => e.outerHTML === html);
+        again?.focus();
+      }, focused);
+      await page.keyboard.type('12', { delay: 120 });
+      expect(await bibsInOrder(vexo, day.raceId)).toEqual([...unassignedPlaceTwo, [3, 45]]);
+      await expect(page.getByLabel('Time of place 1')).toHaveValue(where === 'a time field' ? '12' : '');
+    });
+  }
+
+  test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ page, vexo }) => {
+    await whenReady(page, vexo);
+    const day = await seedRaceDay(vexo);
+    await insertFinishes(vexo, day, unassignedPlaceTwo);
+    await openCapture(page, vexo, day);
+    const field = page.getByLabel('Time of place 1');
+    await field.click();
+    await page.keyboard.type('10:', { delay: 120 });
+    await scanBurst(page, '000007');
+    await expect(toast(page, '#3 — Smith Anna')).toBeVisible();
+    await expect(field).toBeFocused();
+    await page.keyboard.type('42', { delay: 120 });
+    await expect(field).toHaveValue('10:42');
+    await page.waitForTimeout(100);
+    await page.keyboard.press('Enter');
+    await expect(toast(page, 'Time saved for place #1')).toBeVisible();
+    expect(await bibsInOrder(vexo, day.raceId)).toEqual([...unassignedPlaceTwo, [3, 7]]);
+    expect((await storedFinishes(vexo, day.raceId))[0].finish_time).toBe('10:42');
+  });
 });

@@ -33,6 +33,46 @@ export async function scan(page: Page, text: string): Promise<void> {
   await scanField(page).press('Enter');
 }
 
+const KEY_CODES: Record<string, { code: string; keyCode: number }> = {
+  ':': { code: 'Semicolon', keyCode: 186 },
+  '.': { code: 'Period', keyCode: 190 },
+  '\n': { code: 'Enter', keyCode: 13 },
+};
+
+/**
+ * A keyboard-wedge scanner's burst, wherever the focus is: each character and then Enter, stamped
+ * `gapMs` apart as a scanner's keys arrive, whatever the time this machine takes to deliver them.
+ */
+export async function scanBurst(page: Page, label: string, gapMs = 2): Promise<void> {
+  const cdp = await page.context().newCDPSession(page);
+  const start = Date.now() / 1000;
+  try {
+    for (const [index, char] of [...label, '\n'].entries()) {
+      const known = KEY_CODES[char] ?? { code: `Digit${char}`, keyCode: char.charCodeAt(0) };
+      const key = char === '\n' ? 'Enter' : char;
+      const text = char === '\n' ? '\r' : char;
+      const timestamp = start + (index * gapMs) / 1000;
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code: known.code, windowsVirtualKeyCode: known.keyCode, text, timestamp });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: known.code, windowsVirtualKeyCode: known.keyCode, timestamp });
+    }
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/** The screen's own confirmation box. */
+export const confirmBox = (page: Page) => page.getByRole('alertdialog');
+
+/** Answers the open confirmation box with its Yes or Cancel button; resolves the question it asked. */
+export async function answerBox(page: Page, yes: boolean): Promise<string> {
+  const box = confirmBox(page);
+  await expect(box).toBeVisible();
+  const question = await box.locator('p').first().innerText();
+  await box.getByRole('button', { name: yes ? 'Yes' : 'Cancel', exact: true }).click();
+  await expect(box).toHaveCount(0);
+  return question;
+}
+
 export const bibsInOrder = async (vexo: VexoServer, raceId: number) => (await storedFinishes(vexo, raceId)).map((f) => [f.place, f.bib]);
 
 /**

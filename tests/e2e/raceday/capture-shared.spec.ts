@@ -92,8 +92,8 @@ test('an insert that stores nothing for a free place is an error, never a record
   await scan(page, '7');
   await expect(toast(page, 'Place #1 was not stored')).toBeVisible();
   await sql(vexo, 'DROP TRIGGER swallow_finishes');
-  // The place was given back.
-  await scan(page, '7');
+  // The place was given back; the scan stays listed until it is stored.
+  await page.getByRole('region', { name: 'Not stored' }).getByRole('button', { name: 'Store all again' }).click();
   await expect(toast(page, '#1 — Smith Anna')).toBeVisible();
   expect(await shownToasts(page)).toEqual(['Place #1 was not stored', '#1 — Smith Anna']);
   expect(await storedFinishes(vexo, day.raceId)).toHaveLength(1);

@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast, whenReady } from './race-day-data';
-import { bibsInOrder, listRows, openCapture, row, scan, scanField } from './capture-page';
+import { answerBox, bibsInOrder, listRows, openCapture, recordToasts, row, scan, scanField, shownToasts } from './capture-page';
 
 const BIB_PLACEHOLDER = '🔍 Scan or type bib number…';
 const TIME_PLACEHOLDER = '⏱ Scan time barcode…';
@@ -45,11 +45,14 @@ test.describe('finish order', () => {
 
     await scan(page, '12abc');
     await expect(toast(page, '#2 — Naidoo Mia')).toBeVisible();
-    // Khumalo is entered in the other race of the meeting, and is recorded all the same.
+    // Khumalo is entered in the other race of the meeting: recorded all the same, with a warning,
+    // and his row is marked.
     await page.getByRole('button', { name: 'Add', exact: true }).click();
     await scanField(page).fill('300');
     await page.getByRole('button', { name: 'Add', exact: true }).click();
-    await expect(toast(page, '#3 — Khumalo Sipho')).toBeVisible();
+    await expect(toast(page, '#3 — Khumalo Sipho: entered in U15 Boys, not this race')).toBeVisible();
+    await expect(row(page, 3).getByTitle('entered in U15 Boys, not this race')).toHaveText('⚠ U15 Boys');
+    await expect(row(page, 2).getByTitle(/not this race/)).toHaveCount(0);
     await expect(scanField(page)).toBeFocused();
     await expect(page.getByText('● Ready — 3 finishers recorded')).toBeVisible();
     await expect(listRows(page)).toHaveCount(3);
@@ -68,13 +71,21 @@ test.describe('finish order', () => {
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
     await expect(scanField(page)).toBeFocused();
+    await recordToasts(page);
 
     // One burst, as a scanner delivers it: no waiting between entries.
     await page.keyboard.type('45\n45\n7\n000123\n88\n7\n12\n');
 
     await expect(toast(page, '#5 — Naidoo Mia')).toBeVisible();
-    await expect(toast(page, 'Lerato Dlamini already recorded')).toBeVisible();
-    await expect(toast(page, 'Anna Smith already recorded')).toBeVisible();
+    expect(await shownToasts(page)).toEqual([
+      '#1 — Dlamini Lerato',
+      'Lerato Dlamini already recorded',
+      '#2 — Smith Anna',
+      '#3 — Mokoena Thandi',
+      '#4 — Botha Zoe',
+      'Anna Smith already recorded',
+      '#5 — Naidoo Mia',
+    ]);
     await expect(listRows(page)).toHaveCount(5);
     expect(await bibsInOrder(vexo, day.raceId)).toEqual([
       [1, 45],
@@ -152,7 +163,7 @@ test.describe('times', () => {
     await expect(toast(page, 'All places already have times')).toBeVisible();
   });
 
-  test('typed times are stored as typed, by Enter or by ✓', async ({ page, vexo }) => {
+  test('typed times are stored by Enter or by ✓ when they have the form of a time, and refused beside the field otherwise', async ({ page, vexo }) => {
     await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
@@ -160,11 +171,23 @@ test.describe('times', () => {
       [2, 7],
     ]);
     await openCapture(page, vexo, day);
+    await recordToasts(page);
 
     await page.getByLabel('Time of place 1').fill(' 9:59 ');
     await page.getByLabel('Time of place 1').press('Enter');
     await expect(toast(page, 'Time saved for place #1')).toBeVisible();
-    await page.getByLabel('Time of place 2').fill('about eleven');
+    const field = page.getByLabel('Time of place 2');
+    for (const text of ['about eleven', '00004604000448', '12:75']) {
+      await field.fill(text);
+      await row(page, 2).getByRole('button', { name: '✓' }).click();
+      await expect(row(page, 2).getByRole('alert')).toHaveText('Not a time: type h:mm:ss or m:ss');
+      await expect(field).toHaveAttribute('aria-invalid', 'true');
+    }
+    await field.press('Enter');
+    await expect(row(page, 2).getByRole('alert')).toBeVisible();
+    // Typing again takes the refusal away; a time is stored.
+    await field.fill('1:02:03.4');
+    await expect(row(page, 2).getByRole('alert')).toHaveCount(0);
     await row(page, 2).getByRole('button', { name: '✓' }).click();
     await expect(toast(page, 'Time saved for place #2')).toBeVisible();
     // An emptied field stores nothing.
@@ -174,9 +197,9 @@ test.describe('times', () => {
     await expect(row(page, 2).getByTitle('Manual time')).toBeVisible();
     expect(await storedFinishes(vexo, day.raceId)).toEqual([
       { place: 1, bib: 123, finish_time: '9:59', time_source: 'manual' },
-      { place: 2, bib: 7, finish_time: 'about eleven', time_source: 'manual' },
+      { place: 2, bib: 7, finish_time: '1:02:03.4', time_source: 'manual' },
     ]);
-    await expect(toast(page, 'Time saved for place #1')).toHaveCount(1);
+    expect(await shownToasts(page)).toEqual(['Time saved for place #1', 'Time saved for place #2']);
   });
 });
 
@@ -191,25 +214,16 @@ test.describe('corrections', () => {
     await openCapture(page, vexo, day);
     const undo = page.getByRole('button', { name: '↩ Undo' });
 
-    const questions: string[] = [];
-    const answer = (yes: boolean) =>
-      page.once('dialog', (dialog) => {
-        questions.push(dialog.message());
-        void (yes ? dialog.accept() : dialog.dismiss());
-      });
-
-    answer(false);
     await undo.click();
-    await expect.poll(() => questions).toEqual(['Remove place #2 (unassigned)?']);
+    expect(await answerBox(page, false)).toBe('Remove place #2 (unassigned)?');
     await expect(listRows(page)).toHaveCount(2);
     // After a no the counter stands: the next finisher is third.
     await scan(page, '7');
     await expect(toast(page, '#3 — Smith Anna')).toBeVisible();
 
-    answer(true);
     await undo.click();
+    expect(await answerBox(page, true)).toBe('Remove place #3 (Smith)?');
     await expect(toast(page, 'Last entry removed')).toBeVisible();
-    expect(questions[1]).toBe('Remove place #3 (Smith)?');
     await expect(listRows(page)).toHaveCount(2);
     await scan(page, '45');
     await expect(toast(page, '#3 — Dlamini Lerato')).toBeVisible();
@@ -228,14 +242,8 @@ test.describe('corrections', () => {
     await openCapture(page, vexo, day);
     await expect(row(page, 1)).toContainText('— unassigned —');
 
-    const question = new Promise<string>((resolve) =>
-      page.once('dialog', (dialog) => {
-        resolve(dialog.message());
-        void dialog.accept();
-      }),
-    );
     await page.getByRole('button', { name: '↩ Undo' }).click();
-    expect(await question).toBe('Remove place #1 (unassigned)?');
+    expect(await answerBox(page, true)).toBe('Remove place #1 (unassigned)?');
     await expect(page.getByText('No finishers yet. Start the race and scan bib numbers.')).toBeVisible();
     await expect(page.getByRole('button', { name: '↩ Undo' })).toBeDisabled();
     expect(await storedFinishes(vexo, day.raceId)).toEqual([]);
@@ -307,27 +315,24 @@ test.describe('corrections', () => {
       [3, 45],
     ]);
     await openCapture(page, vexo, day);
-    const questions: string[] = [];
+    const question = 'Clear ALL finish data for this race? This cannot be undone.';
 
-    page.once('dialog', (dialog) => {
-      questions.push(dialog.message());
-      void dialog.dismiss();
-    });
     await page.getByRole('button', { name: '🗑 Clear' }).click();
-    await expect.poll(() => questions).toHaveLength(1);
+    expect(await answerBox(page, false)).toBe(question);
     await expect(listRows(page)).toHaveCount(3);
     expect(await storedFinishes(vexo, day.raceId)).toHaveLength(3);
+    // Escape and a click beside the box say no as well.
+    for (const no of [() => page.keyboard.press('Escape'), () => page.mouse.click(5, 5)]) {
+      await page.getByRole('button', { name: '🗑 Clear' }).click();
+      await expect(page.getByRole('alertdialog')).toBeVisible();
+      await no();
+      await expect(page.getByRole('alertdialog')).toHaveCount(0);
+    }
+    expect(await storedFinishes(vexo, day.raceId)).toHaveLength(3);
 
-    page.once('dialog', (dialog) => {
-      questions.push(dialog.message());
-      void dialog.accept();
-    });
     await page.getByRole('button', { name: '🗑 Clear' }).click();
+    expect(await answerBox(page, true)).toBe(question);
     await expect(toast(page, 'Race cleared')).toBeVisible();
-    expect(questions).toEqual([
-      'Clear ALL finish data for this race? This cannot be undone.',
-      'Clear ALL finish data for this race? This cannot be undone.',
-    ]);
     await expect(page.getByText('No finishers yet. Start the race and scan bib numbers.')).toBeVisible();
     expect(await storedFinishes(vexo, day.raceId)).toEqual([]);
 
@@ -368,20 +373,83 @@ test('the race moves from pending to active to finished, keeps taking finishers 
   await expect(page.getByRole('tab', { name: /Results/ })).toBeVisible();
 });
 
-test('a failed addition gives its place back', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
-  const day = await seedRaceDay(vexo);
-  await sql(
-    vexo,
-    "CREATE TRIGGER no_smith BEFORE INSERT ON finishes WHEN new.athlete_id = (SELECT id FROM athletes WHERE last_name = 'Smith') BEGIN SELECT RAISE(ABORT, 'finish line closed'); END",
-  );
-  await openCapture(page, vexo, day);
-  await scan(page, '7');
-  await expect(toast(page, 'finish line closed')).toBeVisible();
-  await expect(scanField(page)).toBeFocused();
-  await scan(page, '45');
-  await expect(toast(page, '#1 — Dlamini Lerato')).toBeVisible();
-  expect(await bibsInOrder(vexo, day.raceId)).toEqual([[1, 45]]);
+test.describe('nothing fails out of sight', () => {
+  test('scans that could not be stored stay listed in scan order until stored again or dismissed', async ({ page, vexo }) => {
+    await whenReady(page, vexo);
+    const day = await seedRaceDay(vexo);
+    await sql(vexo, "CREATE TRIGGER disk_full BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    await openCapture(page, vexo, day);
+    await recordToasts(page);
+    const notStored = page.getByRole('region', { name: 'Not stored' });
+
+    await scan(page, '000007');
+    await expect(toast(page, 'database or disk is full')).toBeVisible();
+    // Later scans wait behind it: stored first, they would take its place in the order.
+    await scan(page, '45');
+    await scan(page, '12');
+    await expect(notStored.getByRole('listitem')).toHaveCount(3);
+    await expect(notStored.getByRole('listitem').nth(0)).toContainText('Bib 000007');
+    await expect(notStored.getByRole('listitem').nth(0)).toContainText(/scanned \d\d:\d\d:\d\d/);
+    await expect(notStored.getByRole('listitem').nth(0)).toContainText('database or disk is full');
+    await expect(notStored.getByRole('listitem').nth(1)).toContainText('Bib 45');
+    await expect(notStored.getByRole('listitem').nth(1)).toContainText('Waiting: a scan before it was not stored');
+    await expect(notStored.getByRole('listitem').nth(2)).toContainText('Bib 12');
+    await expect(scanField(page)).toBeFocused();
+    await expect(page.getByText('⚠ 3 scans not stored — 0 finishers recorded')).toBeVisible();
+    await expect(page.getByText(/● Ready/)).toHaveCount(0);
+    expect(await storedFinishes(vexo, day.raceId)).toEqual([]);
+
+    // Still failing: storing again keeps them all, in the same order.
+    await notStored.getByRole('button', { name: 'Store all again' }).click();
+    await expect.poll(() => shownToasts(page)).toEqual(['database or disk is full', 'database or disk is full']);
+    await expect(notStored.getByRole('listitem')).toHaveCount(3);
+    await expect(notStored.getByRole('listitem').nth(0)).toContainText('Bib 000007');
+
+    await notStored.getByRole('listitem').nth(2).getByRole('button', { name: 'Dismiss' }).click();
+    await expect(notStored.getByRole('listitem')).toHaveCount(2);
+    await sql(vexo, 'DROP TRIGGER disk_full');
+    await notStored.getByRole('button', { name: 'Store all again' }).click();
+    await expect(toast(page, '#2 — Dlamini Lerato')).toBeVisible();
+    await expect(notStored).toHaveCount(0);
+    await expect(page.getByText('● Ready — 2 finishers recorded')).toBeVisible();
+    await scan(page, '12');
+    await expect(toast(page, '#3 — Naidoo Mia')).toBeVisible();
+    expect(await bibsInOrder(vexo, day.raceId)).toEqual([
+      [1, 7],
+      [2, 45],
+      [3, 12],
+    ]);
+  });
+
+  test('a statement whose answer was lost after it was stored is not reported as failed', async ({ page, vexo }) => {
+    await whenReady(page, vexo);
+    const day = await seedRaceDay(vexo);
+    await openCapture(page, vexo, day);
+    // The host stores the place, and its answer never arrives.
+    let lost = 0;
+    await page.route('**/invoke', async (route) => {
+      const body = route.request().postData() ?? '';
+      if (!body.includes('INTO finishes') && !body.includes('UPDATE finishes SET finish_time')) return route.continue();
+      await route.fetch();
+      lost += 1;
+      await route.fulfill({ json: { ok: false, error: 'The host did not answer in time' } });
+    });
+    await scan(page, '7');
+    await expect(toast(page, '#1 — Smith Anna: stored, though its answer was lost')).toBeVisible();
+    await page.getByLabel('Time of place 1').fill('10:02');
+    await page.getByLabel('Time of place 1').press('Enter');
+    await expect(toast(page, 'Time saved for place #1')).toBeVisible();
+    await page.unroute('**/invoke');
+    await scanField(page).click();
+    await scan(page, '45');
+    await expect(toast(page, '#2 — Dlamini Lerato')).toBeVisible();
+    expect(lost).toBe(2);
+    await expect(page.getByRole('region', { name: 'Not stored' })).toHaveCount(0);
+    expect(await storedFinishes(vexo, day.raceId)).toEqual([
+      { place: 1, bib: 7, finish_time: '10:02', time_source: 'manual' },
+      { place: 2, bib: 45, finish_time: null, time_source: 'manual' },
+    ]);
+  });
 });
 
 test('choosing another race in the race picker loads that race', async ({ page, vexo }) => {

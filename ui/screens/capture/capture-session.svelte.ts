@@ -2,12 +2,14 @@ import {
   addFinishPlace,
   assignAthleteToPlace,
   clearRaceFinishes,
+  getAllAthleteRacesForMeeting,
   getAthletes,
   getDb,
   getFinishes,
   getRace,
+  getRaceEntries,
   setFinishTime,
-  updateRace,
+  setRaceStatus,
   type AthleteListRow,
   type FinishListRow,
   type RaceRow,
@@ -16,8 +18,7 @@ import {
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { ActionQueue } from './action-queue';
-import { askYesNo } from './confirm-box';
-import { cleanScannedTime, readBib } from './entry-text';
+import { cleanScannedTime, isTimeText, readBib } from './entry-text';
 import { reuseUnchangedRows } from './reuse-rows';
 
 export type CaptureMode = 'order' | 'times';
@@ -29,6 +30,22 @@ export const CAPTURE_MODES: readonly { mode: CaptureMode; label: string; placeho
 ];
 
 const hasNoTime = (row: FinishListRow): boolean => row.finish_time === null || row.finish_time === '';
+
+/** A scan that could not be stored; it stays on the screen until it is stored or dismissed. */
+export type NotStoredScan = {
+  mode: CaptureMode;
+  text: string;
+  /** The time of day of the scan, HH:MM:SS. */
+  scannedAt: string;
+  reason: string;
+};
+
+/** A question of the screen's own confirmation box, answered yes or no. */
+export type OpenQuestion = { text: string; answer: (yes: boolean) => void };
+
+const TIME_FORM = 'Not a time: type h:mm:ss or m:ss';
+const HELD_BEHIND = 'Waiting: a scan before it was not stored';
+const clockTime = () => new Date().toTimeString().slice(0, 8);
 
 /**
  * The recording of one race on the capture screen. Every data action goes through one queue, so
@@ -45,6 +62,16 @@ export class CaptureSession {
   mode = $state<CaptureMode>('order');
   timeTexts = $state<Record<number, string>>({});
   saving = $state<Record<number, boolean>>({});
+  /** The question of the open confirmation box; scans made while it is open wait for its answer. */
+  question = $state<OpenQuestion | null>(null);
+  /** The scans waiting for the box to be answered, in arrival order. */
+  held = $state<string[]>([]);
+  /** Scans that could not be stored, in scan order. */
+  notStored = $state<NotStoredScan[]>([]);
+  /** The typed time of a place that was refused, and why. */
+  timeRefusals = $state<Record<number, string>>({});
+  /** The race named for each athlete of the meeting who is entered in another race, not this one. */
+  enteredElsewhere = $state.raw<Map<number, string>>(new Map());
   /** The place this screen stored last, a fresh record each time so the list brings it into view even when the number repeats. */
   newest = $state.raw<{ place: number } | null>(null);
 
@@ -62,12 +89,18 @@ export class CaptureSession {
   open(): Promise<void> {
     return this.#queue.run(async () => {
       try {
-        const [race, finishes, athletes] = await Promise.all([
+        const [race, finishes, athletes, entries, firstRaces] = await Promise.all([
           getRace(this.raceId),
           getFinishes(this.raceId),
           getAthletes(this.meetingId),
+          getRaceEntries(this.raceId),
+          getAllAthleteRacesForMeeting(this.meetingId),
         ]);
         this.race = race && race.meeting_id === this.meetingId ? race : null;
+        const inThisRace = new Set(entries.map((entry) => entry.athlete_id));
+        this.enteredElsewhere = new Map(
+          [...firstRaces].filter(([athleteId]) => !inThisRace.has(athleteId)).map(([athleteId, first]) => [athleteId, first.name]),
+        );
         this.finishes = finishes;
         this.#athletes = athletes;
         this.#lastPlace = finishes.length;
@@ -85,11 +118,44 @@ export class CaptureSession {
   enter(text: string): Promise<boolean> {
     const entry = text.trim();
     if (entry === '') return Promise.resolve(false);
-    const mode = this.mode;
-    return this.#queue.run(() => (mode === 'order' ? this.#recordBib(entry) : this.#recordScannedTime(entry)));
+    const scan: NotStoredScan = { mode: this.mode, text: entry, scannedAt: clockTime(), reason: '' };
+    const waits = this.question !== null;
+    if (waits) this.held = [...this.held, entry];
+    return this.#queue.run(() => {
+      if (waits) this.held = this.held.slice(1);
+      // Behind a scan that was not stored, a later one waits too: stored first, it would take an earlier place.
+      if (this.notStored.length > 0) return Promise.resolve(this.#keepNotStored(scan, HELD_BEHIND));
+      return this.#record(scan);
+    });
   }
 
-  async #recordBib(entry: string): Promise<boolean> {
+  /** Records every scan of the "Not stored" list again, in scan order. */
+  storeAgain(): Promise<void> {
+    return this.#queue.run(async () => {
+      const scans = this.notStored;
+      this.notStored = [];
+      for (const scan of scans) {
+        if (this.notStored.length > 0) this.#keepNotStored(scan, HELD_BEHIND);
+        else await this.#record(scan);
+      }
+    });
+  }
+
+  dismissNotStored(scan: NotStoredScan): void {
+    this.notStored = this.notStored.filter((kept) => kept !== scan);
+  }
+
+  #record(scan: NotStoredScan): Promise<boolean> {
+    return scan.mode === 'order' ? this.#recordBib(scan) : this.#recordScannedTime(scan);
+  }
+
+  #keepNotStored(scan: NotStoredScan, reason: string): boolean {
+    this.notStored = [...this.notStored, { ...scan, reason }];
+    return true;
+  }
+
+  async #recordBib(scan: NotStoredScan): Promise<boolean> {
+    const entry = scan.text;
     const bib = readBib(entry);
     if (bib === null) {
       toastWarn(`Invalid bib: ${entry}`);
@@ -105,6 +171,7 @@ export class CaptureSession {
       return false;
     }
     let place = ++this.#lastPlace;
+    let answerLost = false;
     try {
       while (!(await addFinishPlace(this.raceId, place, athlete.id))) {
         // Another screen on this race stored the place first: take the one after the largest now stored.
@@ -120,22 +187,47 @@ export class CaptureSession {
         this.#lastPlace = place;
       }
     } catch (error) {
-      this.#lastPlace = place - 1;
-      toastError(errorText(error));
-      return true;
+      // The answer may have been lost after the host stored the place: the stored list tells.
+      const stored = await this.#placeOfAfterFailure(athlete);
+      if (stored === null) {
+        this.#lastPlace = place - 1;
+        toastError(errorText(error));
+        return this.#keepNotStored(scan, errorText(error));
+      }
+      this.#lastPlace = Math.max(this.#lastPlace, stored);
+      answerLost = true;
+      place = stored;
     }
     await this.#reloadFinishes();
-    this.timeTexts[place] = '';
+    this.timeTexts[place] ??= '';
     this.newest = { place };
-    toastSuccess(`#${place} — ${athlete.last_name} ${athlete.first_name}`);
+    const recorded = `#${place} — ${athlete.last_name} ${athlete.first_name}`;
+    const elsewhere = this.enteredElsewhere.get(athlete.id);
+    const notes = [
+      ...(answerLost ? ['stored, though its answer was lost'] : []),
+      ...(elsewhere !== undefined ? [`entered in ${elsewhere}, not this race`] : []),
+    ];
+    if (notes.length > 0) toastWarn(`${recorded}: ${notes.join('; ')}`);
+    else toastSuccess(recorded);
     return true;
+  }
+
+  /** The place the athlete holds in the list read afresh after a failed statement; null when none or unreadable. */
+  async #placeOfAfterFailure(athlete: AthleteListRow): Promise<number | null> {
+    try {
+      this.finishes = reuseUnchangedRows(this.finishes, await getFinishes(this.raceId));
+    } catch {
+      return null;
+    }
+    return this.finishes.find((row) => row.athlete_id === athlete.id)?.place ?? null;
   }
 
   #holds(athlete: AthleteListRow): boolean {
     return this.finishes.some((row) => row.athlete_id === athlete.id);
   }
 
-  async #recordScannedTime(entry: string): Promise<boolean> {
+  async #recordScannedTime(scan: NotStoredScan): Promise<boolean> {
+    const entry = scan.text;
     const time = cleanScannedTime(entry);
     if (!time.includes(':')) {
       toastWarn(`Invalid time: ${entry}`);
@@ -149,8 +241,10 @@ export class CaptureSession {
     try {
       await setFinishTime(this.raceId, row.place, time, 'scan');
     } catch (error) {
-      toastError(errorText(error));
-      return true;
+      if (!(await this.#timeStoredAfterFailure(row.place, time))) {
+        toastError(errorText(error));
+        return this.#keepNotStored(scan, errorText(error));
+      }
     }
     await this.#reloadFinishes();
     this.timeTexts[row.place] = time;
@@ -158,14 +252,23 @@ export class CaptureSession {
     return true;
   }
 
-  /** Stores the time typed for a place as it stands, without any check of its form. */
+  /** Stores the time typed for a place when it has the form of a time; anything else is refused beside the field. */
   saveTypedTime(place: number): Promise<void> {
     const time = (this.timeTexts[place] ?? '').trim();
     if (time === '') return Promise.resolve();
+    if (!isTimeText(time)) {
+      this.timeRefusals[place] = TIME_FORM;
+      return Promise.resolve();
+    }
+    delete this.timeRefusals[place];
     this.saving[place] = true;
     return this.#queue.run(async () => {
       try {
-        await setFinishTime(this.raceId, place, time, 'manual');
+        try {
+          await setFinishTime(this.raceId, place, time, 'manual');
+        } catch (error) {
+          if (!(await this.#timeStoredAfterFailure(place, time))) throw error;
+        }
         await this.#reloadFinishes();
         toastSuccess(`Time saved for place #${place}`);
       } catch (error) {
@@ -176,20 +279,49 @@ export class CaptureSession {
     });
   }
 
+  /** True when the row of the place holds the time, read afresh after a failed statement. */
+  async #timeStoredAfterFailure(place: number, time: string): Promise<boolean> {
+    try {
+      this.finishes = reuseUnchangedRows(this.finishes, await getFinishes(this.raceId));
+    } catch {
+      return false;
+    }
+    return this.finishes.some((row) => row.place === place && row.finish_time === time);
+  }
+
+  /**
+   * Removes the place that is last when Undo is pressed, and only that one: if newer places have
+   * been stored by the time the box is answered, nothing is removed.
+   */
   undoLast(): Promise<void> {
+    const last = this.finishes.at(-1);
+    if (!last) return Promise.resolve();
+    const name = last.last_name ?? 'unassigned';
+    const yes = this.#ask(`Remove place #${last.place} (${name})?`);
     return this.#queue.run(async () => {
-      const last = this.finishes.at(-1);
-      if (!last) return;
+      if (!(await yes)) return;
+      let removed: boolean;
       try {
-        if (!(await askYesNo(`Remove place #${last.place} (${last.last_name ?? 'unassigned'})?`))) return;
         const db = await getDb();
-        await db.execute('DELETE FROM finishes WHERE id = ?', [last.id]);
+        // One statement, so that a place stored meanwhile by another screen is seen too.
+        const { rowsAffected } = await db.execute(
+          'DELETE FROM finishes WHERE id = ? AND NOT EXISTS (SELECT 1 FROM finishes WHERE race_id = ? AND place > ?)',
+          [last.id, this.raceId, last.place],
+        );
+        removed = rowsAffected > 0;
       } catch (error) {
         toastError(errorText(error));
         return;
       }
-      this.#lastPlace -= 1;
       await this.#reloadFinishes();
+      if (!removed) {
+        const gone = !this.finishes.some((row) => row.id === last.id);
+        toastWarn(
+          `Place #${last.place} (${name}) was not removed: ${gone ? 'it is no longer stored' : 'newer places have been stored since Undo was pressed'}`,
+        );
+        return;
+      }
+      this.#lastPlace -= 1;
       toastSuccess('Last entry removed');
     });
   }
@@ -215,13 +347,13 @@ export class CaptureSession {
     });
   }
 
-  /** Writes the race back as loaded with only its status changed. */
+  /** Changes only the race's status: an edit saved meanwhile elsewhere stays. */
   markRace(status: Extract<RaceStatus, 'active' | 'finished'>): Promise<void> {
     return this.#queue.run(async () => {
       const race = this.race;
       if (!race) return;
       try {
-        await updateRace(race.id, { ...race, status });
+        await setRaceStatus(race.id, status);
       } catch (error) {
         toastError(errorText(error));
         return;
@@ -232,9 +364,10 @@ export class CaptureSession {
   }
 
   clearRace(): Promise<void> {
+    const yes = this.#ask('Clear ALL finish data for this race? This cannot be undone.');
     return this.#queue.run(async () => {
+      if (!(await yes)) return;
       try {
-        if (!(await askYesNo('Clear ALL finish data for this race? This cannot be undone.'))) return;
         await clearRaceFinishes(this.raceId);
       } catch (error) {
         toastError(errorText(error));
@@ -244,6 +377,20 @@ export class CaptureSession {
       this.#lastPlace = 0;
       this.timeTexts = {};
       toastSuccess('Race cleared');
+    });
+  }
+
+  /** Opens the screen's confirmation box; a second question while one is open is answered no. */
+  #ask(text: string): Promise<boolean> {
+    if (this.question !== null) return Promise.resolve(false);
+    return new Promise((resolve) => {
+      this.question = {
+        text,
+        answer: (yes) => {
+          this.question = null;
+          resolve(yes);
+        },
+      };
     });
   }
 

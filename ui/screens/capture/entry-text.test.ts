@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanScannedTime, readBib } from './entry-text';
+import { cleanScannedTime, isTimeText, readBib } from './entry-text';
 
 describe('readBib', () => {
   it.each([
@@ -30,4 +30,17 @@ describe('cleanScannedTime', () => {
   ])('keeps the digits and colons of %j: %j', (text, time) => {
     expect(cleanScannedTime(text)).toBe(time);
   });
+});
+
+describe('isTimeText', () => {
+  it.each(['1:02:03', '12:34', '0:59', '75:10', '12:34.5', '1:02:03.9', '01:00:00'])('takes %j as a time', (text) => {
+    expect(isTimeText(text)).toBe(true);
+  });
+
+  it.each(['00004604000448', '12:3', ':34', '12:60', '1:60:00', '123:00', '12:34.56', '12.34', '12:34:56:01', '1:2:03', '12:34 ', ''])(
+    'refuses %j',
+    (text) => {
+      expect(isTimeText(text)).toBe(false);
+    },
+  );
 });

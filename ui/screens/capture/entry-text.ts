@@ -12,3 +12,8 @@ export function readBib(text: string): number | null {
 export function cleanScannedTime(text: string): string {
   return text.replace(/[^0-9:]/g, '');
 }
+
+/** A typed finish time: h:mm:ss or m:ss (minutes and hours of one or two digits), with optional tenths. */
+export function isTimeText(text: string): boolean {
+  return /^(\d{1,2}:[0-5]\d|\d{1,2}):[0-5]\d(\.\d)?$/.test(text);
+}
