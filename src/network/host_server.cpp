@@ -30,6 +30,7 @@
 #include "src/network/line_reader.hpp"
 #include "src/network/os_error.hpp"
 #include "src/network/quoted_path.hpp"
+#include "src/network/served_ports.hpp"
 
 namespace vexo::network {
 namespace {
@@ -218,8 +219,9 @@ bool passes(const std::error_code& error) {
          error == asio::error::try_again;
 }
 
-asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, DbPath db_path,
-                                             platform::Runtime& runtime) {
+// `own_port` counts the port as this process's own for as long as the loop accepts.
+asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, [[maybe_unused]] ServedPort own_port,
+                                             DbPath db_path, platform::Runtime& runtime) {
   while (true) {
     tcp::endpoint peer_endpoint;
     auto [error, connection] = co_await listener->async_accept(peer_endpoint, platform::kAsTuple);
@@ -272,12 +274,16 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   if (std::error_code error = listen_on(*listener, endpoint)) {
     std::string description = describe_error(error);
     network_log(fmt::format("Failed to bind to port {}: {}", port, description));
-    // The interface takes a taken port for its own server of an earlier Save; tell it when the
-    // listener there is something else, which would leave the workstations without a host.
-    if (error == asio::error::address_in_use && !co_await greets_as_host(context.runtime(), port))
+    // The interface takes a taken port for its own server of an earlier Save. Any other listener,
+    // another copy of this program included, would have the workstations write into a file that
+    // this program does not serve: say so.
+    if (error == asio::error::address_in_use && !ServedPort::served(port))
       throw platform::CommandError(fmt::format("Port {} is in use by another program", port));
     throw platform::CommandError(fmt::format("Failed to bind: {}", description));
   }
+  std::error_code unused;
+  tcp::endpoint bound = listener->local_endpoint(unused);
+  ServedPort own_port(bound.port());
   network_log(fmt::format("Successfully bound to {}", address));
 
   {
@@ -292,9 +298,8 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   }
   network_log(fmt::format("Host will serve SQLite file at {}", quoted_path(*served)));
 
-  std::error_code unused;
-  auto task = std::make_shared<ServerTask>(ServerTask{listener->local_endpoint(unused)});
-  context.runtime().spawn(serve_host_connections(listener, served, context.runtime()));
+  auto task = std::make_shared<ServerTask>(ServerTask{bound});
+  context.runtime().spawn(serve_host_connections(listener, std::move(own_port), served, context.runtime()));
   {
     auto handle = co_await manager.server_task.write();
     *handle = std::move(task);

@@ -40,8 +40,8 @@ struct ServerTask {
 // own. A statement is interrupted when its client goes away or when it has run for
 // HOST_RESPONSE_LIMIT, after which no workstation waits for its answer.
 // Rejects with "Could not resolve app config dir: …", "Failed to create app config dir: …",
-// "Failed to bind: …", or "Port {port} is in use by another program" when the port is taken by a
-// listener that does not greet like a host of this program.
+// "Failed to bind: …", or "Port {port} is in use by another program" when the port is taken by any
+// listener other than a host server of this process (another copy of this program included).
 asio::awaitable<Json> start_as_host(CommandContext& context);
 
 }  // namespace vexo::network

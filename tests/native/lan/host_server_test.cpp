@@ -169,32 +169,37 @@ TEST_F(HostServerTest, ASecondStartOnABusyPortFailsAndTheFirstServerKeepsServing
   EXPECT_EQ(client.read_line(), kWelcome);
 }
 
-TEST_F(HostServerTest, APortHeldByAListenerThatDoesNotGreetLikeAHostBelongsToAnotherProgram) {
+TEST_F(HostServerTest, APortHeldByAnyListenerButThisProcesssOwnServerBelongsToAnotherProgram) {
   struct Holder {
     const char* what;
     FakeHost::Serve serve;
-    bool ours;
   };
+  // Another copy of this program greets exactly like this one: it is still another program, whose
+  // file the workstations would write into.
   const Holder holders[] = {
-      {"greets with the welcome line", [](int fd) { FakeHost::write(fd, kWelcome); }, true},
-      {"greets with another line", [](int fd) { FakeHost::write(fd, "SSH-2.0-OpenSSH_9.2\r\n"); }, false},
-      {"sends the welcome without its line feed",
-       [](int fd) { FakeHost::write(fd, kWelcome.substr(0, kWelcome.size() - 1)); }, false},
-      {"closes at once", [](int) {}, false},
-      {"stays silent", [](int fd) { FakeHost::read_line(fd); }, false},
+      {"greets with the welcome line, as another copy does", [](int fd) { FakeHost::write(fd, kWelcome); }},
+      {"greets with another line", [](int fd) { FakeHost::write(fd, "SSH-2.0-OpenSSH_9.2\r\n"); }},
+      {"closes at once", [](int) {}},
+      {"stays silent", [](int fd) { FakeHost::read_line(fd); }},
   };
   for (const Holder& holder : holders) {
     SCOPED_TRACE(holder.what);
     FakeHost other(holder.serve);
     Outcome started = app.call("start_as_host", {{"port", other.port()}});
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.message(), holder.ours ? "Failed to bind: Address already in use (os error 98)"
-                                             : "Port " + std::to_string(other.port()) + " is in use by another program");
+    EXPECT_EQ(started.message(), "Port " + std::to_string(other.port()) + " is in use by another program");
     EXPECT_TRUE(diagnostics.has_line("[vexo-network] Failed to bind to port " + std::to_string(other.port()) +
                                      ": Address already in use (os error 98)"));
     EXPECT_EQ(app.status().dump(), R"({"mode":"host","connected":false,"host_address":null,"local_ip":null})");
-    EXPECT_GE(other.accepted(), 1);
+    EXPECT_EQ(other.accepted(), 0) << "the host dialled the other listener";
   }
+
+  // With this process's own server on one port, another port held elsewhere is still another's.
+  std::uint16_t own = start_host();
+  FakeHost other([](int fd) { FakeHost::write(fd, kWelcome); });
+  EXPECT_EQ(app.call("start_as_host", {{"port", other.port()}}).message(),
+            "Port " + std::to_string(other.port()) + " is in use by another program");
+  EXPECT_EQ(app.call("start_as_host", {{"port", own}}).message(), "Failed to bind: Address already in use (os error 98)");
 }
 
 TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
