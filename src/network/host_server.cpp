@@ -1,8 +1,11 @@
 #include "src/network/host_server.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <fmt/format.h>
 #include <string>
@@ -97,6 +100,16 @@ asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr
   watch->statement->abandoned = true;
 }
 
+// Buffers from LARGE_BUFFER_BYTES on are mapped on their own and handed back to the system as soon
+// as they are freed. Left to itself, the allocator raises that threshold to the largest buffer
+// freed so far and keeps what is freed below it, in an arena per thread (each statement has a
+// thread of its own): many distinct large request lines then left hundreds of MiB with the
+// process after they had been answered.
+void hand_back_large_buffers() {
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, static_cast<int>(LARGE_BUFFER_BYTES)); });
+}
+
 // The response line; one that would pass the answer bound is replaced by the failure saying so.
 std::string response_line(const DbQueryResult& result) {
   std::string line = database_proxy::serialize_db_query_result(result) + "\n";
@@ -184,7 +197,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
       case LineRead::Outcome::Line: {
         std::string_view request = trim_white_space(read.text);
         if (request.empty()) continue;
-        network_log(fmt::format("Received from {}: {}", peer, request));
+        network_log(fmt::format("Received from {}: {}", peer, logged_text(request)));
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
@@ -281,6 +294,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
       throw platform::CommandError(fmt::format("Port {} is in use by another program", port));
     throw platform::CommandError(fmt::format("Failed to bind: {}", description));
   }
+  hand_back_large_buffers();
   std::error_code unused;
   tcp::endpoint bound = listener->local_endpoint(unused);
   ServedPort own_port(bound.port());

@@ -21,6 +21,9 @@ inline constexpr const char* HOST_BIND_VARIABLE = "VEXO_HOST_BIND_ADDRESS";
 // kilobytes at most; past this the client is told so and the connection is closed, so that one
 // client cannot make the host gather an endless line in memory.
 inline constexpr std::size_t MAX_REQUEST_LINE = 16 * 1024 * 1024;
+// From this size on, a buffer of the host (a request line, its copies, its answer) goes back to
+// the system as soon as it is freed. Real statements stay far below it.
+inline constexpr std::size_t LARGE_BUFFER_BYTES = 256 * 1024;
 // The bytes of request lines that all clients together may have the host hold, until each line
 // is answered: past this the client whose bytes do not fit is told so and its connection closed.
 inline constexpr std::size_t MAX_HELD_REQUEST_BYTES = 256 * 1024 * 1024;

@@ -141,6 +141,43 @@ TEST_F(HostServerTest, AnOverlongRequestLineIsRefusedAndTheConnectionClosed) {
                                         ": request line longer than 16777216 bytes"));
 }
 
+TEST_F(HostServerTest, ARequestLineIsLoggedWholeUpToOneKibibyteAndCutAfterIt) {
+  RawClient client(start_host());
+  client.read_line();
+  const std::string head = "{\"sql\":\"SELECT length(?) AS n\",\"kind\":\"select\",\"params\":[\"";
+  const std::string tail = "\"]}";
+  // A request of `size` bytes whose parameter is `pad` repeated, `filler` bytes of ASCII first.
+  auto request = [&](std::size_t size, std::size_t filler, const std::string& pad) {
+    std::string text = head + std::string(filler, 'a');
+    while (text.size() + tail.size() < size) text += pad;
+    return text + tail;
+  };
+  struct Case {
+    std::string request;
+    std::string logged;
+  };
+  std::string whole = request(1024, 0, "b");
+  std::string one_over = request(1025, 0, "b");
+  // "é" is two bytes; the 1,024th byte is the first of one, so the cut falls before it.
+  std::string split = request(1100, 1023 - head.size(), "é");
+  std::string huge = request(3 * 1024 * 1024, 0, "c");
+  const Case cases[] = {
+      {whole, whole},
+      {one_over, one_over.substr(0, 1024) + "… (1025 bytes)"},
+      {split, split.substr(0, 1023) + "… (" + std::to_string(split.size()) + " bytes)"},
+      {huge, huge.substr(0, 1024) + "… (3145728 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.size());
+    client.send("  " + c.request + "\r\n");  // white space around the line is not counted
+    ASSERT_EQ(client.read_line().value_or("").substr(0, 29), "{\"success\":true,\"data\":[{\"n\":");
+    EXPECT_TRUE(diagnostics.has_line("[vexo-network] Received from " + client.peer_text() + ": " + c.logged));
+  }
+  EXPECT_EQ(whole.size(), 1024u);
+  EXPECT_EQ(huge.size(), 3u * 1024 * 1024);
+  EXPECT_LT(diagnostics.text().size(), 8u * 1024);
+}
+
 TEST_F(HostServerTest, AProbeThatOpensAndClosesIsLoggedAsADisconnect) {
   std::uint16_t port = start_host();
   std::string peer;
