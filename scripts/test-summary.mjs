@@ -10,14 +10,7 @@ const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, nam
 const counters = {
   // The type check is one check: it passes only with no error and no warning.
   types: () => ({ passed: read('types.exit')?.trim() === '0' ? 1 : 0, failed: 0 }),
-  native() {
-    const xml = read('native.xml');
-    if (!xml) return null;
-    const suite = xml.match(/<testsuite\b[^>]*>/)?.[0] ?? '';
-    const attr = (k) => Number(suite.match(new RegExp(`\\b${k}="(\\d+)"`))?.[1] ?? 0);
-    const failed = attr('failures') + attr('errors');
-    return { passed: attr('tests') - failed - attr('skipped') - attr('disabled'), failed };
-  },
+  native: () => junit('native.xml'),
   vitest() {
     const json = read('vitest.json');
     if (!json) return null;
@@ -30,16 +23,30 @@ const counters = {
     const s = JSON.parse(json).stats;
     return { passed: s.expected + s.flaky, failed: s.unexpected };
   },
+  // The desktop runs each end with their own line.
   desktop() {
-    const text = read('desktop.txt');
-    const m = text?.match(/^(\d+) passed, (\d+) failed$/m);
-    return m ? { passed: Number(m[1]), failed: Number(m[2]) } : null;
+    const lines = [...(read('desktop.txt') ?? '').matchAll(/^(\d+) passed, (\d+) failed$/gm)];
+    if (lines.length === 0) return null;
+    return lines.reduce((sum, m) => ({ passed: sum.passed + Number(m[1]), failed: sum.failed + Number(m[2]) }), { passed: 0, failed: 0 });
   },
+  // The native tests under the sanitizers: run by CI after the others (.ci/run), not by scripts/test.
+  sanitizers: () => junit('sanitizers.xml'),
 };
+const optional = new Set(['sanitizers']);
+
+function junit(name) {
+  const xml = read(name);
+  if (!xml) return null;
+  const suite = xml.match(/<testsuite\b[^>]*>/)?.[0] ?? '';
+  const attr = (k) => Number(suite.match(new RegExp(`\\b${k}="(\\d+)"`))?.[1] ?? 0);
+  const failed = attr('failures') + attr('errors');
+  return { passed: attr('tests') - failed - attr('skipped') - attr('disabled'), failed };
+}
 
 let passed = 0;
 let failed = 0;
 for (const [suite, count] of Object.entries(counters)) {
+  if (optional.has(suite) && read(`${suite}.exit`) === null) continue;
   const exit = Number(read(`${suite}.exit`) ?? 1);
   const c = count() ?? { passed: 0, failed: 0 };
   if (exit !== 0 && c.failed === 0) c.failed = 1;

@@ -150,8 +150,9 @@ asio::awaitable<void> BrowserServer::accept_loop() {
   }
 }
 
-asio::awaitable<void> BrowserServer::refuse_and_close(tcp::socket& socket, http::Response response) {
-  std::string out = http::serialize(response, false, false);
+asio::awaitable<void> BrowserServer::refuse_and_close(tcp::socket& socket, http::Response response,
+                                                      bool head_only) {
+  std::string out = http::serialize(response, false, head_only);
   auto written = co_await within(asio::async_write(socket, asio::buffer(out), kAsTuple), limits_.transfer);
   if (!written || std::get<0>(*written)) co_return;
   co_await drain_before_close(socket);
@@ -165,8 +166,10 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
         limits_.idle);
     if (!head) co_return;
     auto [head_error, head_size] = *head;
+    // A refusal of a HEAD request carries no body, also when the head itself is refused.
+    bool head_only = std::string_view(buffer).starts_with("HEAD ");
     if (head_error == asio::error::not_found) {
-      co_await refuse_and_close(socket, json_error(431, "The request head is too large"));
+      co_await refuse_and_close(socket, json_error(431, "The request head is too large"), head_only);
       co_return;
     }
     if (head_error) co_return;
@@ -174,24 +177,24 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
     auto request = http::parse_head(std::string_view(buffer).substr(0, head_size - 4));
     buffer.erase(0, head_size);
     if (!request) {
-      co_await refuse_and_close(socket, json_error(400, "Malformed request"));
+      co_await refuse_and_close(socket, json_error(400, "Malformed request"), head_only);
       co_return;
     }
     auto length = http::body_length(*request);
     if (!length) {
-      co_await refuse_and_close(socket, json_error(400, "A request body needs one valid Content-Length"));
+      co_await refuse_and_close(socket, json_error(400, "A request body needs one valid Content-Length"), head_only);
       co_return;
     }
     std::size_t limit = request->path() == "/picked" ? limits_.file_bytes : limits_.call_bytes;
     if (*length > limit) {
-      co_await refuse_and_close(socket, json_error(413, "The request is larger than " + size_text(limit)));
+      co_await refuse_and_close(socket, json_error(413, "The request is larger than " + size_text(limit)), head_only);
       co_return;
     }
     http::Response response;
     if (auto refused = refusal(*request)) {
       // A body that has not arrived whole would be read as the next request: close instead.
       if (*length > buffer.size()) {
-        co_await refuse_and_close(socket, std::move(*refused));
+        co_await refuse_and_close(socket, std::move(*refused), head_only);
         co_return;
       }
       buffer.erase(0, *length);

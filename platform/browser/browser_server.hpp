@@ -59,7 +59,7 @@ class BrowserServer {
  private:
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> serve(asio::ip::tcp::socket socket);
-  asio::awaitable<void> refuse_and_close(asio::ip::tcp::socket& socket, http::Response response);
+  asio::awaitable<void> refuse_and_close(asio::ip::tcp::socket& socket, http::Response response, bool head_only);
   // The refusal that the request's head alone decides (Host, Origin, method, key), checked before
   // any of its body is read; nothing when the request may go on.
   std::optional<http::Response> refusal(const http::Request& request) const;

@@ -1,8 +1,11 @@
 #include "src/network/host_server.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <fmt/format.h>
 #include <string>
@@ -30,6 +33,7 @@
 #include "src/network/line_reader.hpp"
 #include "src/network/os_error.hpp"
 #include "src/network/quoted_path.hpp"
+#include "src/network/served_ports.hpp"
 
 namespace vexo::network {
 namespace {
@@ -94,6 +98,16 @@ asio::awaitable<void> abandon_on_hangup(tcp::socket& connection, std::shared_ptr
   if (watch->statement_ended || (!error && peeked > 0)) co_return;
   watch->stream_end = error ? error : asio::error::eof;
   watch->statement->abandoned = true;
+}
+
+// Buffers from LARGE_BUFFER_BYTES on are mapped on their own and handed back to the system as soon
+// as they are freed. Left to itself, the allocator raises that threshold to the largest buffer
+// freed so far and keeps what is freed below it, in an arena per thread (each statement has a
+// thread of its own): many distinct large request lines then left hundreds of MiB with the
+// process after they had been answered.
+void hand_back_large_buffers() {
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, static_cast<int>(LARGE_BUFFER_BYTES)); });
 }
 
 // The response line; one that would pass the answer bound is replaced by the failure saying so.
@@ -183,7 +197,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
       case LineRead::Outcome::Line: {
         std::string_view request = trim_white_space(read.text);
         if (request.empty()) continue;
-        network_log(fmt::format("Received from {}: {}", peer, request));
+        network_log(fmt::format("Received from {}: {}", peer, logged_text(request)));
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
@@ -218,8 +232,9 @@ bool passes(const std::error_code& error) {
          error == asio::error::try_again;
 }
 
-asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, DbPath db_path,
-                                             platform::Runtime& runtime) {
+// `own_port` counts the port as this process's own for as long as the loop accepts.
+asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, [[maybe_unused]] ServedPort own_port,
+                                             DbPath db_path, platform::Runtime& runtime) {
   while (true) {
     tcp::endpoint peer_endpoint;
     auto [error, connection] = co_await listener->async_accept(peer_endpoint, platform::kAsTuple);
@@ -272,12 +287,17 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   if (std::error_code error = listen_on(*listener, endpoint)) {
     std::string description = describe_error(error);
     network_log(fmt::format("Failed to bind to port {}: {}", port, description));
-    // The interface takes a taken port for its own server of an earlier Save; tell it when the
-    // listener there is something else, which would leave the workstations without a host.
-    if (error == asio::error::address_in_use && !co_await greets_as_host(context.runtime(), port))
+    // The interface takes a taken port for its own server of an earlier Save. Any other listener,
+    // another copy of this program included, would have the workstations write into a file that
+    // this program does not serve: say so.
+    if (error == asio::error::address_in_use && !ServedPort::served(port))
       throw platform::CommandError(fmt::format("Port {} is in use by another program", port));
     throw platform::CommandError(fmt::format("Failed to bind: {}", description));
   }
+  hand_back_large_buffers();
+  std::error_code unused;
+  tcp::endpoint bound = listener->local_endpoint(unused);
+  ServedPort own_port(bound.port());
   network_log(fmt::format("Successfully bound to {}", address));
 
   {
@@ -292,9 +312,8 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   }
   network_log(fmt::format("Host will serve SQLite file at {}", quoted_path(*served)));
 
-  std::error_code unused;
-  auto task = std::make_shared<ServerTask>(ServerTask{listener->local_endpoint(unused)});
-  context.runtime().spawn(serve_host_connections(listener, served, context.runtime()));
+  auto task = std::make_shared<ServerTask>(ServerTask{bound});
+  context.runtime().spawn(serve_host_connections(listener, std::move(own_port), served, context.runtime()));
   {
     auto handle = co_await manager.server_task.write();
     *handle = std::move(task);

@@ -21,6 +21,9 @@ inline constexpr const char* HOST_BIND_VARIABLE = "VEXO_HOST_BIND_ADDRESS";
 // kilobytes at most; past this the client is told so and the connection is closed, so that one
 // client cannot make the host gather an endless line in memory.
 inline constexpr std::size_t MAX_REQUEST_LINE = 16 * 1024 * 1024;
+// From this size on, a buffer of the host (a request line, its copies, its answer) goes back to
+// the system as soon as it is freed. Real statements stay far below it.
+inline constexpr std::size_t LARGE_BUFFER_BYTES = 256 * 1024;
 // The bytes of request lines that all clients together may have the host hold, until each line
 // is answered: past this the client whose bytes do not fit is told so and its connection closed.
 inline constexpr std::size_t MAX_HELD_REQUEST_BYTES = 256 * 1024 * 1024;
@@ -40,8 +43,8 @@ struct ServerTask {
 // own. A statement is interrupted when its client goes away or when it has run for
 // HOST_RESPONSE_LIMIT, after which no workstation waits for its answer.
 // Rejects with "Could not resolve app config dir: …", "Failed to create app config dir: …",
-// "Failed to bind: …", or "Port {port} is in use by another program" when the port is taken by a
-// listener that does not greet like a host of this program.
+// "Failed to bind: …", or "Port {port} is in use by another program" when the port is taken by any
+// listener other than a host server of this process (another copy of this program included).
 asio::awaitable<Json> start_as_host(CommandContext& context);
 
 }  // namespace vexo::network

@@ -12,7 +12,7 @@ export async function setNetworkMode(mode: string): Promise<void> {
   await refreshNetworkStatus();
 }
 
-// The native side's answer when the listener on the port does not greet like a host of ours.
+// The native side's answer when anything but this program's own running server holds the port.
 const HELD_BY_ANOTHER_PROGRAM = /^Port \d+ is in use by another program$/;
 
 // Windows reports a taken port as error 10048; other systems say "Address already in use".
@@ -21,9 +21,9 @@ function portInUse(text: string): boolean {
 }
 
 /**
- * Starts the host server. A port that is already taken by a host of this program counts as
- * success: most likely its own server, started by an earlier Save, still listens there. A port
- * that another program holds is a failure in its own words. A port outside 0–65535 (null for an
+ * Starts the host server. A port that this program's own server already holds counts as success:
+ * it was started by an earlier Save and still listens there. A port that any other program holds,
+ * another copy of this one included, is a failure in its own words. A port outside 0–65535 (null for an
  * emptied field) is refused by the native side with its own text.
  */
 export async function startHost(port: number | null = DEFAULT_HOST_PORT): Promise<unknown> {

@@ -7,8 +7,8 @@
 
 namespace vexo::platform {
 
-DatabaseWorker::DatabaseWorker(std::string connection, std::filesystem::path file)
-    : connection_(std::move(connection)), file_(std::move(file)), thread_([this] { run(); }) {
+DatabaseWorker::DatabaseWorker(std::string connection, SqliteConnection sqlite)
+    : connection_(std::move(connection)), sqlite_(std::move(sqlite)), thread_([this] { run(); }) {
   pthread_setname_np(thread_.native_handle(), "vexo-sql");
 }
 
@@ -40,12 +40,6 @@ void DatabaseWorker::submit(Request request) {
 }
 
 void DatabaseWorker::run() {
-  try {
-    sqlite_.emplace(file_);
-  } catch (const std::exception& e) {
-    open_error_ = e.what();
-    open_failed_ = true;
-  }
   for (;;) {
     Request request;
     {
@@ -55,26 +49,23 @@ void DatabaseWorker::run() {
       request = std::move(queue_.front());
       queue_.pop_front();
     }
-    Outcome outcome = Outcome::error(open_error_);
-    if (sqlite_) {
-      try {
-        outcome = Outcome::value(perform(request));
-      } catch (const std::exception& e) {
-        outcome = Outcome::error(e.what());
-      }
+    Outcome outcome;
+    try {
+      outcome = Outcome::value(perform(request));
+    } catch (const std::exception& e) {
+      outcome = Outcome::error(e.what());
     }
     request.reply.send(std::move(outcome));
   }
-  sqlite_.reset();
 }
 
 Json DatabaseWorker::perform(Request& request) {
   if (request.kind == Kind::Load) return connection_;
   if (request.kind == Kind::Execute) {
-    ExecuteResult result = sqlite_->execute(request.query, request.values);
+    ExecuteResult result = sqlite_.execute(request.query, request.values);
     return Json::array({result.rows_affected, result.last_insert_id});
   }
-  return sqlite_->select(request.query, request.values);
+  return sqlite_.select(request.query, request.values);
 }
 
 }  // namespace vexo::platform

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -14,25 +11,23 @@
 
 namespace vexo::platform {
 
-// One loaded database: its connection and the thread of its own that opens it and then runs its
-// requests one at a time, in the order they arrived. Answers go out from that thread.
+// One loaded database: its open connection and the thread of its own that runs its requests one
+// at a time, in the order they arrived. Answers go out from that thread.
 class DatabaseWorker {
  public:
-  DatabaseWorker(std::string connection, std::filesystem::path file);
+  // Throws std::system_error when the thread cannot be started; nothing is left running then.
+  DatabaseWorker(std::string connection, SqliteConnection sqlite);
   DatabaseWorker(const DatabaseWorker&) = delete;
   DatabaseWorker& operator=(const DatabaseWorker&) = delete;
   // Runs what is already queued, then closes the connection.
   ~DatabaseWorker();
 
-  // Answers the connection text once the file is open, or the failure to open it.
+  // Answers the connection text once what was queued before has run.
   void load(Reply reply);
   // Answers [rows changed, last inserted row id].
   void execute(std::string query, Json values, Reply reply);
   // Answers the list of row objects.
   void select(std::string query, Json values, Reply reply);
-
-  // True once opening the file has failed; such a worker answers every request with that failure.
-  bool open_failed() const { return open_failed_; }
 
  private:
   enum class Kind { Load, Execute, Select };
@@ -48,10 +43,7 @@ class DatabaseWorker {
   Json perform(Request& request);
 
   const std::string connection_;
-  const std::filesystem::path file_;
-  std::optional<SqliteConnection> sqlite_;
-  std::string open_error_;
-  std::atomic<bool> open_failed_{false};
+  SqliteConnection sqlite_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

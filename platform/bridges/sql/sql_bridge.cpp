@@ -1,5 +1,5 @@
 // The "sql" bridge: SQLite databases by connection text, each with one connection and a thread of
-// its own.
+// its own, a bounded number at once.
 
 #include <fmt/format.h>
 #include <future>
@@ -8,17 +8,22 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/bridges/bridges.hpp"
 #include "platform/bridges/sql/database_file.hpp"
 #include "platform/bridges/sql/database_worker.hpp"
+#include "platform/bridges/sql/sqlite_connection.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/shell/command_args.hpp"
 #include "platform/shell/config_dir.hpp"
 
 namespace vexo::platform {
 namespace {
+
+// Each loaded database holds a connection, its descriptors and a thread for the rest of the run.
+constexpr std::size_t kMaxOpenDatabases = 16;
 
 std::string not_loaded(std::string_view connection) { return fmt::format("Database {} is not loaded", connection); }
 
@@ -76,6 +81,8 @@ class SqlBridge final : public Bridge {
     if (!outcome.ok()) throw std::runtime_error(fmt::format("cannot open the database {}: {}", connection, outcome.message()));
   }
 
+  // Opens the file on the blocking pool and starts its worker; only a database that opened and
+  // whose worker started is kept. Loads of one text that arrive while it opens share its answer.
   void load(const std::string& connection, Reply reply) {
     std::filesystem::path file;
     try {
@@ -83,15 +90,37 @@ class SqlBridge final : public Bridge {
     } catch (const std::exception& e) {
       return reply.reject(e.what());
     }
-    std::unique_ptr<DatabaseWorker> failed;
+    std::lock_guard lock(mutex_);
+    if (auto open = databases_.find(connection); open != databases_.end()) return open->second->load(std::move(reply));
+    if (auto opening = opening_.find(connection); opening != opening_.end())
+      return opening->second.push_back(std::move(reply));
+    if (databases_.size() + opening_.size() >= kMaxOpenDatabases)
+      return reply.reject(fmt::format("Cannot load {}: {} databases are open already, the most kept open at once",
+                                      connection, kMaxOpenDatabases));
+    opening_[connection].push_back(std::move(reply));
+    asio::post(runtime_->blocking_pool(), [this, connection, file = std::move(file)] { open(connection, file); });
+  }
+
+  void open(const std::string& connection, const std::filesystem::path& file) {
+    std::unique_ptr<DatabaseWorker> worker;
+    Outcome outcome = Outcome::value(connection);
+    try {
+      worker = std::make_unique<DatabaseWorker>(connection, SqliteConnection(file));
+    } catch (const std::system_error& e) {
+      outcome = Outcome::error(fmt::format("Cannot load {}: no thread could be started for it: {}", connection,
+                                           e.code().message()));
+    } catch (const std::exception& e) {
+      outcome = Outcome::error(e.what());
+    }
+    std::vector<Reply> waiting;
     {
       std::lock_guard lock(mutex_);
-      auto& worker = databases_[connection];
-      // A file that could not be opened is tried again on the next load.
-      if (worker && worker->open_failed()) failed = std::move(worker);
-      if (!worker) worker = std::make_unique<DatabaseWorker>(connection, std::move(file));
-      worker->load(std::move(reply));
+      auto opening = opening_.find(connection);
+      waiting = std::move(opening->second);
+      opening_.erase(opening);
+      if (worker) databases_.emplace(connection, std::move(worker));
     }
+    for (Reply& reply : waiting) reply.send(outcome);
   }
 
   void run_statement(std::string_view operation, Invocation& call) {
@@ -135,6 +164,7 @@ class SqlBridge final : public Bridge {
   Runtime* runtime_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<DatabaseWorker>, std::less<>> databases_;
+  std::map<std::string, std::vector<Reply>, std::less<>> opening_;
 };
 
 }  // namespace

@@ -114,7 +114,8 @@ test.describe('saving the network choice', () => {
     expect(vexo.stderr()).not.toContain('Attempting to bind');
   });
 
-  test('a port held by another host of this program counts as in use: Settings saved, and no server of this program listens', async ({ page, vexo, startProgram }) => {
+  test('a port that another copy of this program serves is named as held by another program, and this copy serves nothing', async ({ page, vexo, startProgram }) => {
+    test.setTimeout(60_000);
     const other = await startProgram();
     const port = await freePort();
     await openSettings(other.page, other.vexo);
@@ -123,7 +124,7 @@ test.describe('saving the network choice', () => {
 
     await openSettings(page, vexo);
     await chooseNetwork(page, { mode: 'host', port });
-    expect(await save(page)).toBe('success: Settings saved');
+    expect(await save(page)).toBe(`error: Save failed: Port ${port} is in use by another program`);
     expect(vexo.stderr()).toContain(`[vexo-network] Failed to bind to port ${port}: `);
     expect(await page.evaluate(() => window.__VEXO_INVOKE__!('get_network_status', {}))).toEqual({
       mode: 'host',
@@ -131,6 +132,12 @@ test.describe('saving the network choice', () => {
       host_address: null,
       local_ip: null,
     });
+    // Saving again on the port of this copy's own running server is still "Settings saved".
+    const own = await freePort();
+    await chooseNetwork(page, { mode: 'host', port: own });
+    expect(await save(page)).toBe('success: Settings saved');
+    expect(await save(page)).toBe('success: Settings saved');
+    expect(vexo.stderr()).toContain(`[vexo-network] Failed to bind to port ${own}: `);
   });
 
   test('a port held by another program is named in the failure, with the settings stored and the chip as it is', async ({ page, vexo }) => {

@@ -313,8 +313,9 @@ TEST_F(SqlBridgeTest, AFileThatCannotBeOpenedIsTriedAgainOnTheNextLoad) {
   std::filesystem::create_directory(blocked);
   EXPECT_EQ(error_of(harness.call("plugin:sql|load", {{"db", "sqlite:later.db"}})),
             "unable to open database file: " + blocked.string());
+  // Nothing of the failed load is kept: a statement on the name is refused, not run on a ghost.
   EXPECT_EQ(error_of(harness.call("plugin:sql|select", {{"db", "sqlite:later.db"}, {"query", "SELECT 1"}})),
-            "unable to open database file: " + blocked.string());
+            "Database sqlite:later.db is not loaded");
 
   std::filesystem::remove(blocked);
   EXPECT_EQ(value_of(harness.call("plugin:sql|load", {{"db", "sqlite:later.db"}})), "sqlite:later.db");

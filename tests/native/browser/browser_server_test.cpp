@@ -307,6 +307,32 @@ TEST_F(BrowserServerTest, RefusesForeignOrKeylessCallsBeforeReadingTheirBodies) 
   EXPECT_EQ(handled_, 0);
 }
 
+// A response to HEAD has no body, refusals included: a body would be read as the next answer.
+TEST_F(BrowserServerTest, RefusalsOfHeadRequestsCarryNoBody) {
+  const std::string own_host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::pair<std::string, int> cases[] = {
+      {"HEAD / HTTP/1.1\r\nHost: example.com\r\nContent-Length: 4000\r\n\r\n", 403},
+      {"HEAD /invoke HTTP/1.1\r\n" + own_host + "Content-Length: 4000\r\n\r\n", 405},
+      {"HEAD / HTTP/1.1\r\n" + own_host + "Content-Length: 999999999\r\n\r\n", 413},
+      {"HEAD / HTTP/1.1\r\n" + own_host + "Content-Length: 4\r\nContent-Length: 5\r\n\r\n", 400},
+      {"HEAD / HTTP/2.0\r\n" + own_host + "\r\n", 400},
+      {"HEAD / HTTP/1.1\r\n" + own_host + "X-Pad: " + std::string(20 * 1024, 'x') + "\r\n\r\n", 431},
+  };
+  for (const auto& [head, status] : cases) {
+    SCOPED_TRACE(head.substr(0, 80));
+    HttpClient client(port_);
+    client.send(head);
+    HttpAnswer answer = client.receive(true);
+    EXPECT_EQ(answer.status, status);
+    EXPECT_NE(std::stoul(answer.headers["content-length"]), 0u);  // the length a GET's body would have
+    EXPECT_TRUE(client.closed_by_server()) << "a body followed";
+  }
+  // The same refusal of a GET keeps its body.
+  HttpClient client(port_);
+  client.send("GET / HTTP/1.1\r\nHost: example.com\r\n\r\n");
+  EXPECT_EQ(json(client.receive())["error"], "Request from a foreign origin refused");
+}
+
 TEST_F(BrowserServerTest, ClosesTheConnectionAfterAMalformedHead) {
   HttpClient client(port_);
   client.send("GET / HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n");
