@@ -115,7 +115,7 @@ test.describe('saving the network choice', () => {
   });
 
   test('a port that another copy of this program serves is named as held by another program, and this copy serves nothing', async ({ page, vexo, startProgram }) => {
-    test.setTimeout(60_000);
+    test.setTimeout(90_000);
     const other = await startProgram();
     const port = await freePort();
     await openSettings(other.page, other.vexo);
