@@ -115,8 +115,16 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     const mouse = openInputStream();
     try {
       const start = Date.now();
+      const seen = () =>
+        driver.executeScript(
+          'return { clicked: window.__clicked.slice(-8), toasts: window.__toasts.slice(-8), scanField: document.querySelector(".scan-field").value, focused: document.activeElement?.outerHTML.slice(0, 80) }',
+        );
       for (const [i, slot] of slots.entries()) {
-        const point = slot.click ? await slot.click() : null;
+        const point = slot.click
+          ? await slot.click().catch(async (error) => {
+              throw new Error(`slot ${i}: ${error.message}; the page saw ${JSON.stringify(await seen())}`);
+            })
+          : null;
         await sleep(Math.max(0, start + i * SLOT_MS - Date.now()));
         if (slot.scan !== undefined) keyboard.scan(label(slot.scan));
         if (point) mouse.click(point);
@@ -127,12 +135,9 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
         }
         if (slot.check)
           await slot.check().catch(async (error) => {
-            const seen = await driver.executeScript(
-              'return { clicked: window.__clicked.slice(-8), toasts: window.__toasts.slice(-8), scanField: document.querySelector(".scan-field").value, focused: document.activeElement?.outerHTML.slice(0, 80) }',
-            );
             const picture = `${process.env.VEXO_TEST_RESULTS ?? process.env.HOME}/capture-failure.png`;
             screenshot(mainWindow(), picture);
-            throw new Error(`slot ${i}: ${error.message}; the page saw ${JSON.stringify(seen)}; the window: ${picture}`);
+            throw new Error(`slot ${i}: ${error.message}; the page saw ${JSON.stringify(await seen())}; the window: ${picture}`);
           });
       }
     } finally {
@@ -165,7 +170,14 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     const bibs = [...shuffled(odd, 7), ...OTHER_RACE_BIBS];
     const queue = [...bibs];
     const button = (text) => ({ click: () => pointOf(driver, origin, 'button', text) });
-    const boxButton = (text) => ({ click: () => pointOf(driver, origin, '.capture-confirm button', text) });
+    // The mouse may lag behind on a busy machine: what depends on a click waits until it has landed.
+    const landed = (probe, what) => () => eventually(async () => ((await driver.executeScript(probe)) ? true : undefined), { what, ms: 15_000 });
+    const boxShown = landed('return document.querySelector(".capture-confirm") !== null', 'the confirmation box');
+    const boxButton = (text) => ({
+      click: () => pointOf(driver, origin, '.capture-confirm button', text),
+      check: landed('return document.querySelector(".capture-confirm") === null', 'the box to close'),
+    });
+    const asking = (text) => ({ ...button(text), check: boxShown });
     const row = { click: () => visibleRowPoint('athlete') };
     const typed = (text) => [...text].map((key) => ({ key }));
     const times = [];
@@ -175,6 +187,8 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
         times.push(point.place);
         return point;
       },
+      // The list may have scrolled on by one row when the click lands: any row's time field will do.
+      check: landed(`return document.activeElement?.getAttribute('aria-label')?.startsWith('Time of place ') === true`, 'a time field focused'),
     };
     const boxes = [];
     const boxIsOpen = async () => {
@@ -191,9 +205,9 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
       {}, {}, {}, {}, {}, {}, {}, row,
       timeField, {}, ...typed('1:02:03'), { key: '\n' },
       button('▶ Start Race'), {}, {},
-      button('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Cancel'),
-      {}, button('🗑 Clear'), {}, {}, boxCheck, {}, boxButton('Cancel'),
-      {}, button('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Yes'),
+      asking('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Cancel'),
+      {}, asking('🗑 Clear'), {}, {}, boxCheck, {}, boxButton('Cancel'),
+      {}, asking('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Yes'),
       {}, row,
       timeField, {}, ...typed('12:34.5'), { key: '\n' },
       button('🏁 Finish Order'), row, { click: () => visibleRowPoint('time') }, {},
@@ -215,7 +229,9 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     });
     await sleep(1000);
     const shown = await driver.executeScript('return window.__toasts');
+    // A yes removes the place named, or nothing when scans made before Undo was pressed were stored after it.
     const removed = shown.filter((t) => t === 'Last entry removed').length;
+    const kept = shown.filter((t) => /^Place #\d+ \(Surname\d+\) was not removed: newer places/.test(t)).length;
     const undone = boxes.filter((b) => b.text.startsWith('Remove place')).at(-1);
     const expected = [...queue];
     if (removed === 1) {
@@ -226,7 +242,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     // The scanner's Enter never answered a box: every box waited for the official's click, with scans held in sight.
     assert.equal(boxes.length, 3);
     assert.ok(boxes.every((b) => /scans? waits?/.test(b.held)), `a box showed no waiting scans: ${JSON.stringify(boxes)}`);
-    assert.equal(removed, 1, `the yes to Undo removed ${removed} places`);
+    assert.equal(removed + kept, 1, `the yes to Undo removed ${removed} places and kept ${kept}`);
     const warnings = shown.filter((t) => t.includes('not this race'));
     assert.equal(warnings.length, OTHER_RACE_BIBS.length, JSON.stringify(warnings));
     assert.deepEqual(await select("SELECT name, status FROM races WHERE id = ?", [raceIds.main]), [{ name: 'U13 Girls', status: 'finished' }]);
@@ -234,14 +250,14 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     assert.deepEqual(timed.map((t) => t.finish_time).sort(), ['1:02:03', '12:34.5'].sort(), JSON.stringify({ timed, times }));
     const clicked = await driver.executeScript('return window.__clicked');
     console.log(
-      `     scans sent ${bibs.length}, stored ${expected.length} in order (1 removed by the official's Undo), ` +
+      `     scans sent ${bibs.length}, stored ${expected.length} in order (${removed} removed by the official's Undo), ` +
         `refused in plain sight 0, stored with a warning ${warnings.length}; clicks seen ${clicked.length}; ` +
         `boxes held ${boxes.map((b) => b.held.match(/^\d+/)?.[0] ?? '?').join('/')} scans; notifications ${shown.length}`,
     );
 
     // Clear answered yes: the scans made while its box was open are the race's first places.
     const after = [3, 5, 7];
-    await runSlots([button('🗑 Clear'), {}, {}, { scan: after[0] }, { scan: after[1], ...boxCheck }, { scan: after[2] }, boxButton('Yes')]);
+    await runSlots([asking('🗑 Clear'), {}, {}, { scan: after[0] }, { scan: after[1], ...boxCheck }, { scan: after[2] }, boxButton('Yes')]);
     await eventually(async () => ((await storedBibs(raceIds.main)).length === after.length ? true : undefined), { what: 'the held scans after the clear', ms: 20_000 });
     await assertStoredInOrder(raceIds.main, after);
   }, { ms: 180_000 });

@@ -23,6 +23,13 @@ export const BURST_MIN_LENGTH = 3;
  * Where the keys of the current run go. A run of keys to the scan field starts at `from`, the
  * length of what a person had typed there before it, and counts its keys.
  */
+/**
+ * A burst into the scan field is taken apart from what a person typed there before it only when it
+ * is as long as a label at the least (labels carry six digits): keys that a busy machine delivers
+ * bunched together are not cut out of a person's entry.
+ */
+const LABEL_MIN_LENGTH = 5;
+
 type Route = { to: 'scan'; from: number; keys: number } | { to: 'field'; field: HTMLInputElement; held: string };
 
 export type ScannerKeys = {
@@ -111,7 +118,7 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
   const takeScan = (burst: boolean) => {
     const field = scanField();
     if (!field || route?.to !== 'scan') return;
-    const from = burst && route.keys >= BURST_MIN_LENGTH ? route.from : 0;
+    const from = burst && route.keys >= LABEL_MIN_LENGTH ? route.from : 0;
     const text = field.value.slice(from);
     field.value = field.value.slice(0, from);
     route = null;
@@ -166,7 +173,7 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
         return;
       }
       const burst = fast && route.keys >= BURST_MIN_LENGTH;
-      const typedBefore = burst && route.from > 0;
+      const typedBefore = burst && route.keys >= LABEL_MIN_LENGTH && route.from > 0;
       if (field && document.activeElement === field && !typedBefore) {
         route = null;
         return;
