@@ -20,7 +20,7 @@ const LINE_PT: Record<LabelLine, number> = {
 const GIVES_WAY: readonly LabelLine[] = ['caption', 'dob', 'category', 'team', 'name'];
 
 /**
- * The lines that a label of this specification's height prints. Lines that would reach past its
+ * The lines that a label of this height prints. Lines that would reach past its
  * bottom edge are left out, least needed first, rather than printed half cut.
  */
 export function linesThatFit(spec: Pick<LabelSpec, 'label_height_mm'>): ReadonlySet<LabelLine> {

@@ -141,7 +141,7 @@ describe('every line a label prints lies inside the label', () => {
     writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
     await page.context().close();
 
-    // The label each word starts in, by the grid the specification lays out; slack for rounding.
+    // The label each word starts in, by the grid of the label layout; slack for rounding.
     const slack = 0.3;
     const outside = pdfWords(pdf).filter((word) => {
       const col = Math.floor((word.left - spec.label_margin_left_mm) / (spec.label_width_mm + spec.label_gap_h_mm));
