@@ -83,7 +83,7 @@ describe('buildLabelsHtml', () => {
     const html = buildLabelsHtml({ name: 'M' }, [], 'team', races, SPEC);
     expect(html).toContain('@page{size:A4 portrait;margin:0}*{box-sizing:border-box;margin:0;padding:0}');
     expect(html).toContain(
-      '.label-page{width:210mm;height:297mm;padding:15mm 9mm 14.5mm 10mm;display:grid;' +
+      '.label-page{width:210mm;height:calc(297mm - 1px);padding:15mm 9mm 14.5mm 10mm;display:grid;' +
         'grid-template-columns:repeat(2,96mm);grid-template-rows:repeat(5,50mm);column-gap:5mm;row-gap:4mm;',
     );
     expect(html).toContain('.label{width:96mm;height:50mm;border:0.5pt solid #bbb;padding:2mm 2.5mm;overflow:hidden;');

@@ -16,7 +16,9 @@ function labelStyle(spec: LabelSpec): string {
     '@page{size:A4 portrait;margin:0}' +
     '*{box-sizing:border-box;margin:0;padding:0}' +
     'body{font-family:Arial,sans-serif;background:#fff}' +
-    `.label-page{width:210mm;height:297mm;padding:${padding};display:grid;` +
+    // A sheet's height in CSS pixels has a fraction that WebKit's printed page does not: a page
+    // 297 mm high spills a sliver onto a blank page of its own, so it stays one pixel short.
+    `.label-page{width:210mm;height:calc(297mm - 1px);padding:${padding};display:grid;` +
     `grid-template-columns:repeat(${Number(spec.label_cols)},${mm(spec.label_width_mm)});` +
     `grid-template-rows:repeat(${Number(spec.label_rows)},${mm(spec.label_height_mm)});` +
     `column-gap:${mm(spec.label_gap_h_mm)};row-gap:${mm(spec.label_gap_v_mm)};page-break-after:always;break-after:page}` +
