@@ -20,16 +20,16 @@ export const BURST_KEY_GAP_MS = 40;
 export const BURST_MIN_LENGTH = 3;
 
 /**
- * Where the keys of the current run go. A run of keys to the scan field starts at `from`, the
- * length of what a person had typed there before it, and counts its keys.
- */
-/**
  * A burst into the scan field is taken apart from what a person typed there before it only when it
  * is as long as a label at the least (labels carry six digits): keys that a busy machine delivers
  * bunched together are not cut out of a person's entry.
  */
 const LABEL_MIN_LENGTH = 5;
 
+/**
+ * Where the keys of the current run go. A run of keys to the scan field starts at `from`, the
+ * length of what a person had typed there before it, and counts its keys.
+ */
 type Route = { to: 'scan'; from: number; keys: number } | { to: 'field'; field: HTMLInputElement; held: string };
 
 export type ScannerKeys = {
