@@ -16,6 +16,7 @@
 #include "platform/webview_gtk/gtk_links.hpp"
 #include "platform/webview_gtk/main_window.hpp"
 #include "platform/webview_gtk/navigation_policy.hpp"
+#include "platform/webview_gtk/print_page_setup.hpp"
 #include "platform/webview_gtk/script_channel.hpp"
 
 namespace vexo::platform {
@@ -59,6 +60,7 @@ class DesktopFrontend final : public Frontend {
                                               manager, "is-controlled-by-automation", automated, nullptr));
     apply_compositing_policy(view);
     channel_ = std::make_unique<ScriptChannel>(manager, view, router, config.window.label);
+    print_page_setup_ = std::make_unique<PrintPageSetup>(manager, view, automated);
     g_object_unref(manager);
     keep_to_own_pages(view);
     if (automated) accept_automation(context, config, view);
@@ -83,6 +85,7 @@ class DesktopFrontend final : public Frontend {
   GtkLinks links_;
   std::span<const Asset> assets_;
   std::unique_ptr<ScriptChannel> channel_;
+  std::unique_ptr<PrintPageSetup> print_page_setup_;
 };
 
 }  // namespace

@@ -32,18 +32,28 @@ if (!process.env.DISPLAY) throw new Error('no DISPLAY: run this through tests/de
 mkdirSync(CONFIG_HOME, { recursive: true });
 mkdirSync(PRINTED, { recursive: true });
 
-// The clicks that reach each print button from the meeting list, and what each print must hold.
+// The clicks that reach each print button from the meeting list, and what each print must hold:
+// its pages, its text, and where its leftmost word sits (mm from the sheet's left edge), which
+// shows the document's own page margins were used: the programme's 20 mm and its body's 8 px, the
+// programme page's 18 mm, the labels' 10 mm with a label's frame and inner space, the sheets' 12 mm.
+// A print whose failure the screen reports says why in a driven window.
+const PX = 25.4 / 96;
+const PT = 25.4 / 72;
 const STEPS = [
   { xpath: "//article//button[normalize-space()='Open']" },
   { xpath: "//*[self::a or self::button][contains(normalize-space(), 'Reports')]" },
-  { xpath: "//button[contains(normalize-space(), 'Print Programme')]", print: 'programme', pages: 1, text: ['Programme of the Day', 'Open Mixed', '09:30'] },
+  { xpath: "//button[contains(normalize-space(), 'Print Programme')]", print: 'programme', reported: true, pages: 1, left: 20 + 8 * PX, text: ['Programme of the Day', 'Open Mixed', '09:30'] },
   { xpath: "//button[@role='tab'][contains(normalize-space(), 'Labels')]" },
-  { xpath: "//button[contains(normalize-space(), 'Print Labels')]", print: 'labels', text: ['Dube, Lindiwe', 'Botha, Pieter', 'Naidoo, Anaya', '000101', '000102', '000103'] },
+  { xpath: "//button[contains(normalize-space(), 'Print Labels')]", print: 'labels', pages: 1, left: 10 + 0.5 * PT + 2.5, text: ['Dube, Lindiwe', 'Botha, Pieter', 'Naidoo, Anaya', '000101', '000102', '000103'] },
   { xpath: "//button[@role='tab'][contains(normalize-space(), 'Sheets')]" },
-  { xpath: "//button[contains(normalize-space(), 'Print All Sheets')]", print: 'sheets', text: ['Label Collecting Sheets', 'Open Mixed (Printed Cup 2026-03-14) Page 1'] },
+  // A race without entries gets 20 positions, 8 to a sheet with the default label layout.
+  { xpath: "//button[contains(normalize-space(), 'Print All Sheets')]", print: 'sheets', reported: true, pages: 3, left: 12, text: ['Label Collecting Sheets', 'Open Mixed (Printed Cup 2026-03-14) Page 1', 'Page 3'] },
   { xpath: "//*[self::a or self::button][contains(normalize-space(), 'Program') and not(contains(normalize-space(), 'Programme'))]" },
-  { xpath: "//main//button[contains(normalize-space(), 'Print Programme')]", print: 'programme page', pages: 1, text: ['Programme of the Day', '14/03/2026'] },
+  { xpath: "//main//button[contains(normalize-space(), 'Print Programme')]", print: 'programme page', reported: true, pages: 1, left: 18, text: ['Programme of the Day', '14/03/2026'] },
 ];
+const AUTOMATED_PRINT = 'Print failed: a window under automation opens no print dialog';
+// How far a word's box may sit from where its layout puts it: glyphs have side bearings.
+const LEFT_TOLERANCE_MM = 0.5;
 
 const sql = (driver, query, values = []) =>
   driver.executeAsyncScript(
@@ -82,8 +92,15 @@ async function learnTheWay() {
       }, { what: step.xpath, ms: 10_000 });
       const rect = await button.getRect();
       points.push({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
-      // In a driven window a print button prints nothing, so the page stays as it was.
+      // A driven window opens no print dialog, so the page stays as it was.
       await button.click();
+      if (step.reported) {
+        await eventually(async () => {
+          const notices = await driver.findElements(By.css('.toast'));
+          for (const notice of notices) if ((await notice.getText()).includes(AUTOMATED_PRINT)) return true;
+          return undefined;
+        }, { what: `"${AUTOMATED_PRINT}" after ${step.print}`, ms: 10_000 });
+      }
       await sleep(300);
     }
     return points;
@@ -97,6 +114,13 @@ async function learnTheWay() {
 const pdfinfo = (path, pages) =>
   execFileSync('pdfinfo', pages ? ['-f', '1', '-l', String(pages), path] : [path], { encoding: 'utf8' });
 const pdftext = (path) => execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
+// The left edge of the first page's leftmost word, in mm.
+const leftmostWordMm = (path) => {
+  const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', path, '-'], { encoding: 'utf8' });
+  const lefts = [...boxes.matchAll(/<word xMin="([\d.]+)"/g)].map((m) => Number(m[1]));
+  assert.ok(lefts.length > 0, 'no word on the first page');
+  return Math.min(...lefts) * PT;
+};
 
 // The file that "Print to File" writes, once its size has stopped changing.
 async function printedFile() {
@@ -150,13 +174,14 @@ for (const [index, step] of STEPS.entries()) {
     renameSync(file, kept);
 
     const pages = Number(/^Pages:\s+(\d+)$/m.exec(pdfinfo(kept))[1]);
-    if (step.pages) assert.equal(pages, step.pages);
-    else assert.ok(pages >= 1, 'no page');
+    assert.equal(pages, step.pages);
     // Every page an A4 sheet, as the documents are laid out.
     const sizes = [...pdfinfo(kept, pages).matchAll(/^Page\s+\d+ size:\s+(.+)$/gm)].map((m) => m[1]);
     assert.deepEqual(sizes, Array(pages).fill('595 x 842 pts (A4)'));
     const text = pdftext(kept);
     for (const expected of step.text) assert.ok(text.includes(expected), `"${expected}" is not on the page:\n${text}`);
+    const left = leftmostWordMm(kept);
+    assert.ok(Math.abs(left - step.left) <= LEFT_TOLERANCE_MM, `the leftmost word is ${left.toFixed(2)} mm from the edge, not ${step.left.toFixed(2)} mm`);
   });
 }
 
