@@ -235,13 +235,17 @@ bool passes(const std::error_code& error) {
 // `own_port` counts the port as this process's own for as long as the loop accepts.
 asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, [[maybe_unused]] ServedPort own_port,
                                              DbPath db_path, platform::Runtime& runtime) {
+  // Made before it is needed: once accept fails for want of descriptors, nothing new should need
+  // making (UndefinedBehaviorSanitizer checks a new object's type through a pipe, and calls the
+  // object invalid when no pipe opens).
+  asio::steady_timer rest(listener->get_executor());
   while (true) {
     tcp::endpoint peer_endpoint;
     auto [error, connection] = co_await listener->async_accept(peer_endpoint, platform::kAsTuple);
     if (error) {
       network_log(fmt::format("Accept error: {}", describe_error(error)));
       if (passes(error)) {
-        asio::steady_timer rest(listener->get_executor(), ACCEPT_RETRY);
+        rest.expires_after(ACCEPT_RETRY);
         co_await rest.async_wait(platform::kAsTuple);
         continue;
       }

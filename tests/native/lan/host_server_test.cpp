@@ -334,10 +334,6 @@ TEST_F(HostServerTest, AnInterruptedStatementIsAnsweredWhileTheConnectionCanStil
 }
 
 TEST_F(HostServerTest, TheListenerOutlivesRunningOutOfDescriptors) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under the sanitizers, UndefinedBehaviorSanitizer reports an invalid dynamic type in Asio's "
-                  "timer queue once the process has run out of descriptors; not yet understood";
-#endif
   std::uint16_t port = start_host();
   // Made before the limit drops: connecting them takes no descriptor of this process.
   constexpr int kClients = 24;
