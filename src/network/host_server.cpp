@@ -20,6 +20,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
+#include "platform/bridges/sql/database_file.hpp"
 #include "platform/shell/config_dir.hpp"
 #include "src/database_proxy/db_query.hpp"
 #include "src/database_proxy/db_query_result.hpp"
@@ -276,7 +277,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   std::filesystem::create_directories(dir, dir_error);
   if (dir_error)
     throw platform::CommandError(fmt::format("Failed to create app config dir: {}", describe_error(dir_error)));
-  std::filesystem::path db_path = dir / "vexo.db";
+  std::filesystem::path db_path = platform::database_file(MEETING_DATABASE, dir);
   network_log(fmt::format("Resolved host DB path: {}", quoted_path(db_path)));
   co_await manager.set_db_path(db_path);
 
