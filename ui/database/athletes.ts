@@ -1,3 +1,4 @@
+import { TEAM_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { AthleteFilters, AthleteInput, AthleteListRow, QueryHandle } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
@@ -24,8 +25,8 @@ export async function getAthletes(meetingId: number, filters: AthleteFilters = {
   }
   const db = await getDb();
   return db.select<AthleteListRow>(
-    `SELECT a.*, t.name AS team_name, t.short_code AS team_code
-      FROM athletes a LEFT JOIN teams t ON t.id = a.team_id
+    `SELECT a.*, ${TEAM_LABEL_COLUMNS}
+      FROM athletes a ${TEAM_OF_ATHLETE}
       WHERE ${conditions.join(' AND ')}
       ORDER BY a.last_name, a.first_name`,
     params,

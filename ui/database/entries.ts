@@ -1,3 +1,4 @@
+import { ATHLETE_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { AthleteRaceRow, FirstEntryRow, RaceEntryListRow } from './types';
 
@@ -54,11 +55,10 @@ export async function getAllAthleteRacesForMeeting(meetingId: number): Promise<M
 export async function getRaceEntries(raceId: number): Promise<RaceEntryListRow[]> {
   const db = await getDb();
   return db.select<RaceEntryListRow>(
-    `SELECT e.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
-        t.name AS team_name, t.short_code AS team_code
+    `SELECT e.*, ${ATHLETE_LABEL_COLUMNS}
       FROM race_entries e
       JOIN athletes a ON a.id = e.athlete_id
-      LEFT JOIN teams t ON t.id = a.team_id
+      ${TEAM_OF_ATHLETE}
       WHERE e.race_id = ?
       ORDER BY a.bib_number`,
     [raceId],

@@ -1,3 +1,4 @@
+import { ATHLETE_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { FinishInput, FinishListRow, TimeSource } from './types';
 import { emptyToNull, isEmpty } from './values';
@@ -5,11 +6,10 @@ import { emptyToNull, isEmpty } from './values';
 export async function getFinishes(raceId: number): Promise<FinishListRow[]> {
   const db = await getDb();
   return db.select<FinishListRow>(
-    `SELECT f.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
-        t.name AS team_name, t.short_code AS team_code
+    `SELECT f.*, ${ATHLETE_LABEL_COLUMNS}
       FROM finishes f
       LEFT JOIN athletes a ON a.id = f.athlete_id
-      LEFT JOIN teams t ON t.id = a.team_id
+      ${TEAM_OF_ATHLETE}
       WHERE f.race_id = ?
       ORDER BY f.place`,
     [raceId],
