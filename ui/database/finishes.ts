@@ -61,6 +61,19 @@ export async function updateFinish(finishId: number, finish: FinishInput): Promi
   );
 }
 
+/**
+ * Removes the finish while its place is still the race's last; resolves whether it was removed.
+ * One statement, so that a place stored meanwhile by another screen is seen too.
+ */
+export async function removeLastFinish(finishId: number, raceId: number, place: number): Promise<boolean> {
+  const db = await getDb();
+  const { rowsAffected } = await db.execute(
+    'DELETE FROM finishes WHERE id = ? AND NOT EXISTS (SELECT 1 FROM finishes WHERE race_id = ? AND place > ?)',
+    [finishId, raceId, place],
+  );
+  return rowsAffected > 0;
+}
+
 export async function clearRaceFinishes(raceId: number): Promise<void> {
   const db = await getDb();
   await db.execute('DELETE FROM finishes WHERE race_id = ?', [raceId]);
