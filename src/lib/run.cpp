@@ -15,8 +15,8 @@
 #include "platform/browser/browser_frontend.hpp"
 #include "platform/shell/shell.hpp"
 #include "platform/webview_gtk/desktop_frontend.hpp"
-#include "src/lib/app_config.hpp"
 #include "src/lib/commands.hpp"
+#include "src/lib/program_config.hpp"
 #include "src/network/descriptor_limit.hpp"
 #include "src/network/network_manager.hpp"
 

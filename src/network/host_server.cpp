@@ -25,7 +25,7 @@
 #include "src/database_proxy/db_query.hpp"
 #include "src/database_proxy/db_query_result.hpp"
 #include "src/database_proxy/json_text_reader.hpp"
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 #include "platform/runtime/deadline.hpp"
 #include "platform/runtime/drain_before_close.hpp"
 #include "src/network/diagnostics.hpp"

@@ -42,7 +42,7 @@ export interface FileFilter {
 
 type Statement = { db: string; query: string; values: unknown[] };
 
-/** The meeting file, by the connection text the native side preloads (src/lib/app_config.hpp). */
+/** The meeting file, by the connection text the native side preloads (src/lib/program_config.hpp). */
 export const MEETING_DATABASE = 'sqlite:vexo.db';
 
 export const NATIVE_CONTRACT = {

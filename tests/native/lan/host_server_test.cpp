@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 #include "src/network/descriptor_limit.hpp"
 #include "src/network/host_server.hpp"
 #include "src/network/quoted_path.hpp"

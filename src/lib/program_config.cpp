@@ -1,4 +1,4 @@
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 
 #include <cstdint>
 
