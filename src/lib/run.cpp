@@ -56,7 +56,8 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-// Assembles the configuration on a thread with an 8 MiB stack while the caller waits.
+// Assembles the configuration on a thread of its own with an 8 MiB stack while the caller waits,
+// so that building it never depends on the stack the main thread was started with.
 platform::AppConfig assemble_config() {
   struct Work {
     std::optional<platform::AppConfig> config;

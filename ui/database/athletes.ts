@@ -125,7 +125,10 @@ export async function deleteAthlete(athleteId: number): Promise<void> {
   await db.execute('DELETE FROM athletes WHERE id = ?', [athleteId]);
 }
 
-/** One failing athlete does not stop the others; it is counted as skipped. */
+/**
+ * A list of athletes created in one call, for callers to come (the import screen numbers its rows
+ * through AthleteBatch). One failing athlete does not stop the others; it is counted as skipped.
+ */
 export async function importAthletes(meetingId: number, athletes: readonly AthleteInput[]): Promise<ImportCounts> {
   await getDb();
   const counts: ImportCounts = { imported: 0, skipped: 0 };

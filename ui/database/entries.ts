@@ -11,16 +11,19 @@ export async function allocateAthlete(raceId: number, athleteId: number): Promis
   await db.execute(INSERT_ENTRY, [raceId, athleteId]);
 }
 
+/** allocateAthlete's statement, under the name of an entry made by hand; no screen calls it yet. */
 export async function addRaceEntry(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(INSERT_ENTRY, [raceId, athleteId]);
 }
 
+/** An entry removed by hand; no screen calls it yet. */
 export async function removeRaceEntry(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(DELETE_ENTRY, [raceId, athleteId]);
 }
 
+/** removeRaceEntry's statement, under the allocation's name beside allocateAthlete; no screen calls it yet. */
 export async function deallocateAthlete(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(DELETE_ENTRY, [raceId, athleteId]);
@@ -65,6 +68,7 @@ export async function getRaceEntries(raceId: number): Promise<RaceEntryListRow[]
   );
 }
 
+/** Every race the athlete is entered in, in no set order; no screen calls it yet. */
 export async function getAthleteRaces(athleteId: number): Promise<AthleteRaceRow[]> {
   const db = await getDb();
   return db.select<AthleteRaceRow>(

@@ -45,6 +45,10 @@ export async function setFinishTime(raceId: number, place: number, time: string,
   ]);
 }
 
+/**
+ * Writes a finish whole (athlete, time, source and flags), for an editor of finishes to come; the
+ * capture screen writes one field at a time.
+ */
 export async function updateFinish(finishId: number, finish: FinishInput): Promise<void> {
   const db = await getDb();
   await db.execute(
