@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+
+#include "platform/text/utf8_decode.hpp"
+
 namespace vexo::platform {
 namespace {
 
@@ -50,12 +53,7 @@ std::string safe_file_name(std::string_view name) {
   std::string out;
   for (char c : name)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
-  if (out.size() > kMaxNameBytes) {
-    std::size_t cut = kMaxNameBytes;
-    // Never cut a UTF-8 sequence in half.
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
+  out.resize(utf8_cut(out, kMaxNameBytes));
   auto first = out.find_first_not_of(' ');
   out = first == std::string::npos ? std::string() : out.substr(first, out.find_last_not_of(' ') - first + 1);
   if (out.empty() || out == "." || out == "..") return "picked-file";

@@ -1,10 +1,12 @@
 #include "platform/sqlite/database.hpp"
 
-#include <string>
+#include <fmt/format.h>
+#include <utility>
 
-#include "platform/sqlite/sql_error.hpp"
+#include "platform/sqlite/file_confinement.hpp"
 
 namespace vexo::platform {
+namespace {
 
 Database open_database(const std::filesystem::path& file, int flags) {
   sqlite3* raw = nullptr;
@@ -15,6 +17,23 @@ Database open_database(const std::filesystem::path& file, int flags) {
     if ((rc & 0xFF) == SQLITE_CANTOPEN) message += ": " + file.string();
     throw SqlError(message);
   }
+  return db;
+}
+
+}  // namespace
+
+ConnectionPolicyError::ConnectionPolicyError(std::string_view setting, std::string sqlite_message)
+    : SqlError(fmt::format("{}: {}", setting, sqlite_message)), sqlite_message_(std::move(sqlite_message)) {}
+
+Database open_connection(const std::filesystem::path& file, int flags, const BusyTimeoutRefused& busy_timeout_refused) {
+  Database db = open_database(file, flags);
+  if (sqlite3_busy_timeout(db.get(), kBusyTimeoutMs) != SQLITE_OK && busy_timeout_refused)
+    busy_timeout_refused(sqlite3_errmsg(db.get()));
+  int enforced = 0;
+  if (sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enforced) != SQLITE_OK || enforced != 1)
+    throw ConnectionPolicyError("cannot enforce foreign keys", sqlite3_errmsg(db.get()));
+  if (!confine_to_own_file(db.get()))
+    throw ConnectionPolicyError("cannot confine the connection to its file", sqlite3_errmsg(db.get()));
   return db;
 }
 

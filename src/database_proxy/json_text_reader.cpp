@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "platform/shell/json_nesting.hpp"
+#include "platform/text/utf8_decode.hpp"
 
 namespace vexo::database_proxy {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A decimal number too large or too small for a double: true when it is too large. `token` is a
 // well-formed JSON number.
@@ -70,7 +53,7 @@ char JsonTextReader::take() {
   if (c == '\n') {
     ++line_;
     column_ = 0;
-  } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+  } else if (!platform::is_utf8_continuation(c)) {
     ++column_;
   }
   return c;
@@ -299,7 +282,7 @@ void JsonTextReader::append_escape(std::string& out) {
     if (low < 0xDC00 || low > 0xDFFF) fail("lone leading surrogate in hex escape");
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_utf8(out, cp);
+  platform::append_utf8(out, cp);
 }
 
 Json JsonTextReader::read_number() {

@@ -10,6 +10,10 @@ struct BridgeGrants {
   std::initializer_list<const char*> operations;
 };
 
+// The whole set the page is granted. It is wider than what the interface calls (the SQL bridge's
+// load, execute and select, the dialog bridge's open, the file bridge's read_text_file): the
+// groups it was drawn from are granted whole, and a grant for an operation that no bridge of this
+// program answers opens nothing.
 const BridgeGrants kPermissionSet[] = {
     {"sql", {"load", "execute", "select"}},
     {"dialog", {"open", "save", "message", "ask", "confirm"}},

@@ -15,8 +15,8 @@
 #include "platform/browser/browser_frontend.hpp"
 #include "platform/shell/shell.hpp"
 #include "platform/webview_gtk/desktop_frontend.hpp"
-#include "src/lib/app_config.hpp"
 #include "src/lib/commands.hpp"
+#include "src/lib/program_config.hpp"
 #include "src/network/descriptor_limit.hpp"
 #include "src/network/network_manager.hpp"
 
@@ -56,7 +56,8 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-// Assembles the configuration on a thread with an 8 MiB stack while the caller waits.
+// Assembles the configuration on a thread of its own with an 8 MiB stack while the caller waits,
+// so that building it never depends on the stack the main thread was started with.
 platform::AppConfig assemble_config() {
   struct Work {
     std::optional<platform::AppConfig> config;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/text/utf8_decode.hpp"
+
 namespace vexo::network {
 namespace {
 
@@ -22,9 +24,7 @@ void db_log(std::string_view text) { write_line("[vexo-db] ", text); }
 
 std::string logged_text(std::string_view text) {
   if (text.size() <= MAX_LOGGED_TEXT) return std::string(text);
-  std::size_t cut = MAX_LOGGED_TEXT;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return fmt::format("{}… ({} bytes)", text.substr(0, cut), text.size());
+  return fmt::format("{}… ({} bytes)", text.substr(0, platform::utf8_cut(text, MAX_LOGGED_TEXT)), text.size());
 }
 
 }  // namespace vexo::network

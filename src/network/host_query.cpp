@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include "platform/sqlite/database.hpp"
-#include "platform/sqlite/file_confinement.hpp"
 #include "platform/sqlite/sql_error.hpp"
 #include "platform/sqlite/sql_values.hpp"
 #include "platform/sqlite/statement.hpp"
@@ -42,28 +41,21 @@ int interrupt_when_watched(void* watched) {
   return watch.abandoned.load(std::memory_order_relaxed) || std::chrono::steady_clock::now() >= watch.deadline;
 }
 
-Database open_connection(const std::filesystem::path& db_path) {
+Database open_host_connection(const std::filesystem::path& db_path) {
   constexpr int OPEN_FLAGS = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
                              SQLITE_OPEN_EXRESCODE;
   auto open_failure = [&](std::string_view description) {
     return Failure{fmt::format("Failed to open DB at {}: {}", quoted_path(db_path), description)};
   };
-  Database db;
   try {
-    db = platform::open_database(db_path, OPEN_FLAGS);
+    return platform::open_connection(db_path, OPEN_FLAGS, [](std::string_view refused) {
+      network_log(fmt::format("Failed to set busy_timeout: {}", refused));
+    });
+  } catch (const platform::ConnectionPolicyError& e) {
+    throw open_failure(e.sqlite_message());
   } catch (const SqlError& e) {
     throw open_failure(e.what());
   }
-  if (!platform::confine_to_own_file(db.get())) throw open_failure(sqlite3_errmsg(db.get()));
-  if (sqlite3_busy_timeout(db.get(), platform::kBusyTimeoutMs) != SQLITE_OK)
-    network_log(fmt::format("Failed to set busy_timeout: {}", sqlite3_errmsg(db.get())));
-
-  // The library may already switch them on for every new connection; if not, this one must.
-  int enforced = 0;
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_FKEY, -1, &enforced);
-  if (!enforced && sqlite3_exec(db.get(), "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
-    throw open_failure(sqlite3_errmsg(db.get()));
-  return db;
 }
 
 // On failure throws `prefix` and SQLite's message.
@@ -157,7 +149,7 @@ std::string result_too_large_text() {
 DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query,
                              const StatementWatch* watch) {
   try {
-    Database db = open_connection(db_path);
+    Database db = open_host_connection(db_path);
     if (watch)
       sqlite3_progress_handler(db.get(), STEPS_BETWEEN_CHECKS, interrupt_when_watched,
                                const_cast<StatementWatch*>(watch));

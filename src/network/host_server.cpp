@@ -20,11 +20,12 @@
 #include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
+#include "platform/bridges/sql/database_file.hpp"
 #include "platform/shell/config_dir.hpp"
 #include "src/database_proxy/db_query.hpp"
 #include "src/database_proxy/db_query_result.hpp"
 #include "src/database_proxy/json_text_reader.hpp"
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 #include "platform/runtime/deadline.hpp"
 #include "platform/runtime/drain_before_close.hpp"
 #include "src/network/diagnostics.hpp"
@@ -280,7 +281,7 @@ asio::awaitable<Json> start_as_host(CommandContext& context) {
   std::filesystem::create_directories(dir, dir_error);
   if (dir_error)
     throw platform::CommandError(fmt::format("Failed to create app config dir: {}", describe_error(dir_error)));
-  std::filesystem::path db_path = dir / "vexo.db";
+  std::filesystem::path db_path = platform::database_file(MEETING_DATABASE, dir);
   network_log(fmt::format("Resolved host DB path: {}", quoted_path(db_path)));
   co_await manager.set_db_path(db_path);
 

@@ -15,22 +15,10 @@ namespace {
 
 constexpr std::size_t READ_BUFFER_BYTES = 8192;
 
-bool is_utf8(std::string_view text) { return platform::utf8_decode_without_bom(text) == text; }
-
 bool is_white_space(std::uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
          cp == 0x3000;
-}
-
-// The code point of valid UTF-8 starting at text[i], and its length.
-std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t i) {
-  auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  std::uint32_t cp = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return {cp, length};
 }
 
 }  // namespace
@@ -108,22 +96,21 @@ asio::awaitable<LineRead> LineReader::next() {
   line_held_ = limits_.budget ? line.size() : 0;
   // A long line leaves a large buffer behind; an idle connection should not keep it.
   if (buffer_.empty() && buffer_.capacity() > 4 * READ_BUFFER_BYTES) std::string().swap(buffer_);
-  if (!is_utf8(line)) co_return LineRead{LineRead::Outcome::Failed, {}, "stream did not contain valid UTF-8"};
+  if (!platform::is_utf8(line)) co_return LineRead{LineRead::Outcome::Failed, {}, "stream did not contain valid UTF-8"};
   co_return LineRead{LineRead::Outcome::Line, std::move(line), {}};
 }
 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    auto [cp, length] = code_point_at(text, start);
-    if (!is_white_space(cp)) break;
-    start += length;
+    auto sequence = platform::utf8_sequence_at(text, start);
+    if (!is_white_space(sequence.code_point)) break;
+    start += sequence.length;
   }
   std::size_t end = text.size();
   while (end > start) {
-    std::size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-    if (!is_white_space(code_point_at(text, begin).first)) break;
+    std::size_t begin = start + platform::utf8_cut(text.substr(start), end - 1 - start);
+    if (!is_white_space(platform::utf8_sequence_at(text, begin).code_point)) break;
     end = begin;
   }
   return text.substr(start, end - start);

@@ -1,12 +1,11 @@
 #include "src/network/quoted_path.hpp"
 
-#include <cstdint>
 #include <fmt/format.h>
-#include <optional>
-#include <utility>
 #include <string_view>
 
 #include <glib.h>
+
+#include "platform/text/utf8_decode.hpp"
 
 namespace vexo::network {
 namespace {
@@ -27,36 +26,19 @@ bool is_unprintable(gunichar cp) {
   }
 }
 
-// The code point starting at bytes[i] and its length, or nullopt for bytes that are not UTF-8.
-std::optional<std::pair<std::uint32_t, std::size_t>> decode(std::string_view bytes, std::size_t i) {
-  auto b0 = static_cast<unsigned char>(bytes[i]);
-  if (b0 < 0x80) return std::pair<std::uint32_t, std::size_t>{b0, 1};
-  std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (length == 0 || b0 > 0xF4 || i + length > bytes.size()) return std::nullopt;
-  std::uint32_t cp = b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    auto b = static_cast<unsigned char>(bytes[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr std::uint32_t SMALLEST_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < SMALLEST_FOR_LENGTH[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return std::pair{cp, length};
-}
-
 }  // namespace
 
 std::string quoted_path(const std::filesystem::path& path) {
   std::string_view bytes = path.native();
   std::string out = "\"";
   for (std::size_t i = 0; i < bytes.size();) {
-    auto decoded = decode(bytes, i);
-    if (!decoded) {
+    auto [valid, cp, length] = platform::utf8_sequence_at(bytes, i);
+    if (!valid) {
+      // Bytes that are not UTF-8 are written one by one, in hexadecimal.
       out += fmt::format("\\x{:02X}", static_cast<unsigned char>(bytes[i]));
       ++i;
       continue;
     }
-    auto [cp, length] = *decoded;
     switch (cp) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;

@@ -1,3 +1,4 @@
+import { TEAM_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { AthleteFilters, AthleteInput, AthleteListRow, QueryHandle } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
@@ -24,8 +25,8 @@ export async function getAthletes(meetingId: number, filters: AthleteFilters = {
   }
   const db = await getDb();
   return db.select<AthleteListRow>(
-    `SELECT a.*, t.name AS team_name, t.short_code AS team_code
-      FROM athletes a LEFT JOIN teams t ON t.id = a.team_id
+    `SELECT a.*, ${TEAM_LABEL_COLUMNS}
+      FROM athletes a ${TEAM_OF_ATHLETE}
       WHERE ${conditions.join(' AND ')}
       ORDER BY a.last_name, a.first_name`,
     params,
@@ -124,7 +125,10 @@ export async function deleteAthlete(athleteId: number): Promise<void> {
   await db.execute('DELETE FROM athletes WHERE id = ?', [athleteId]);
 }
 
-/** One failing athlete does not stop the others; it is counted as skipped. */
+/**
+ * A list of athletes created in one call, for callers to come (the import screen numbers its rows
+ * through AthleteBatch). One failing athlete does not stop the others; it is counted as skipped.
+ */
 export async function importAthletes(meetingId: number, athletes: readonly AthleteInput[]): Promise<ImportCounts> {
   await getDb();
   const counts: ImportCounts = { imported: 0, skipped: 0 };

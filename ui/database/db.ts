@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { refreshNetworkStatus } from '../network/refresh-network-status';
 import { errorText, invoke } from '../platform/invoke';
+import { MEETING_DATABASE } from '../platform/native-contract';
 import { DatabaseFileError } from './database-file-error';
 import { LocalDb } from './local-db';
 import { networkStatus } from './network-status';
@@ -9,8 +10,6 @@ import type { QueryHandle } from './types';
 import { WorkstationDB } from './workstation-db';
 
 type Route = 'local' | 'proxy';
-
-const LOCAL_DATABASE = 'sqlite:vexo.db';
 
 let currentRoute: Route = 'local';
 let cachedHandle: QueryHandle | null = null;
@@ -64,7 +63,7 @@ async function setUpLocal(): Promise<QueryHandle> {
   console.log('[DB] Using local SQLite database');
   let handle: LocalDb | null = null;
   try {
-    localConnection ??= await invoke('plugin:sql|load', { db: LOCAL_DATABASE });
+    localConnection ??= await invoke('plugin:sql|load', { db: MEETING_DATABASE });
     handle = new LocalDb(localConnection);
     await checkFile(handle);
     await initSchema(handle);

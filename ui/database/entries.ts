@@ -1,3 +1,4 @@
+import { ATHLETE_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { AthleteRaceRow, FirstEntryRow, RaceEntryListRow } from './types';
 
@@ -10,16 +11,19 @@ export async function allocateAthlete(raceId: number, athleteId: number): Promis
   await db.execute(INSERT_ENTRY, [raceId, athleteId]);
 }
 
+/** allocateAthlete's statement, under the name of an entry made by hand; no screen calls it yet. */
 export async function addRaceEntry(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(INSERT_ENTRY, [raceId, athleteId]);
 }
 
+/** An entry removed by hand; no screen calls it yet. */
 export async function removeRaceEntry(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(DELETE_ENTRY, [raceId, athleteId]);
 }
 
+/** removeRaceEntry's statement, under the allocation's name beside allocateAthlete; no screen calls it yet. */
 export async function deallocateAthlete(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();
   await db.execute(DELETE_ENTRY, [raceId, athleteId]);
@@ -54,17 +58,17 @@ export async function getAllAthleteRacesForMeeting(meetingId: number): Promise<M
 export async function getRaceEntries(raceId: number): Promise<RaceEntryListRow[]> {
   const db = await getDb();
   return db.select<RaceEntryListRow>(
-    `SELECT e.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
-        t.name AS team_name, t.short_code AS team_code
+    `SELECT e.*, ${ATHLETE_LABEL_COLUMNS}
       FROM race_entries e
       JOIN athletes a ON a.id = e.athlete_id
-      LEFT JOIN teams t ON t.id = a.team_id
+      ${TEAM_OF_ATHLETE}
       WHERE e.race_id = ?
       ORDER BY a.bib_number`,
     [raceId],
   );
 }
 
+/** Every race the athlete is entered in, in no set order; no screen calls it yet. */
 export async function getAthleteRaces(athleteId: number): Promise<AthleteRaceRow[]> {
   const db = await getDb();
   return db.select<AthleteRaceRow>(

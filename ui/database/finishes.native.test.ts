@@ -4,6 +4,7 @@ import {
   assignAthleteToPlace,
   clearRaceFinishes,
   getFinishes,
+  removeLastFinish,
   setFinishTime,
   updateFinish,
 } from './finishes';
@@ -85,6 +86,17 @@ describe('finishes', () => {
       0,
       0,
     ]);
+  });
+
+  it('lose their last place only while no later place has been stored', async () => {
+    const { raceId } = await raceWithRunners();
+    await addFinishPlace(raceId, 1);
+    await addFinishPlace(raceId, 2);
+    const [first, second] = await getFinishes(raceId);
+    await expect(removeLastFinish(first.id, raceId, first.place)).resolves.toBe(false);
+    await expect(removeLastFinish(second.id, raceId, second.place)).resolves.toBe(true);
+    await expect(removeLastFinish(second.id, raceId, second.place)).resolves.toBe(false);
+    expect((await getFinishes(raceId)).map((r) => r.place)).toEqual([1]);
   });
 
   it('are cleared for one race only', async () => {

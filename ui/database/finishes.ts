@@ -1,3 +1,4 @@
+import { ATHLETE_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import type { FinishInput, FinishListRow, TimeSource } from './types';
 import { emptyToNull, isEmpty } from './values';
@@ -5,11 +6,10 @@ import { emptyToNull, isEmpty } from './values';
 export async function getFinishes(raceId: number): Promise<FinishListRow[]> {
   const db = await getDb();
   return db.select<FinishListRow>(
-    `SELECT f.*, a.first_name, a.last_name, a.bib_number, a.gender, a.age_category,
-        t.name AS team_name, t.short_code AS team_code
+    `SELECT f.*, ${ATHLETE_LABEL_COLUMNS}
       FROM finishes f
       LEFT JOIN athletes a ON a.id = f.athlete_id
-      LEFT JOIN teams t ON t.id = a.team_id
+      ${TEAM_OF_ATHLETE}
       WHERE f.race_id = ?
       ORDER BY f.place`,
     [raceId],
@@ -45,6 +45,10 @@ export async function setFinishTime(raceId: number, place: number, time: string,
   ]);
 }
 
+/**
+ * Writes a finish whole (athlete, time, source and flags), for an editor of finishes to come; the
+ * capture screen writes one field at a time.
+ */
 export async function updateFinish(finishId: number, finish: FinishInput): Promise<void> {
   const db = await getDb();
   await db.execute(
@@ -59,6 +63,19 @@ export async function updateFinish(finishId: number, finish: FinishInput): Promi
       finishId,
     ],
   );
+}
+
+/**
+ * Removes the finish while its place is still the race's last; resolves whether it was removed.
+ * One statement, so that a place stored meanwhile by another screen is seen too.
+ */
+export async function removeLastFinish(finishId: number, raceId: number, place: number): Promise<boolean> {
+  const db = await getDb();
+  const { rowsAffected } = await db.execute(
+    'DELETE FROM finishes WHERE id = ? AND NOT EXISTS (SELECT 1 FROM finishes WHERE race_id = ? AND place > ?)',
+    [finishId, raceId, place],
+  );
+  return rowsAffected > 0;
 }
 
 export async function clearRaceFinishes(raceId: number): Promise<void> {

@@ -38,6 +38,7 @@ export {
   assignAthleteToPlace,
   setFinishTime,
   updateFinish,
+  removeLastFinish,
   clearRaceFinishes,
 } from './finishes';
 export {

@@ -14,6 +14,7 @@ let lastId = 0;
 /** The notifications on screen, oldest first. */
 export const toasts: Readable<Toast[]> = { subscribe: list.subscribe };
 
+/** Screens use the three below, which fix each kind's lifetime. */
 export function showToast(message: string, type: ToastType = 'success', lifetime = 3000): void {
   const id = ++lastId;
   list.update((all) => [...all, { id, message, type }]);

@@ -42,6 +42,9 @@ export interface FileFilter {
 
 type Statement = { db: string; query: string; values: unknown[] };
 
+/** The meeting file, by the connection text the native side preloads (src/lib/program_config.hpp). */
+export const MEETING_DATABASE = 'sqlite:vexo.db';
+
 export const NATIVE_CONTRACT = {
   set_network_mode: call<{ mode: string }, null>(),
   get_network_status: call<NoArgs, NetworkStatus>(),

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/sqlite/file_confinement.hpp"
 #include "platform/sqlite/sql_error.hpp"
 #include "platform/sqlite/sql_values.hpp"
 #include "platform/sqlite/statement.hpp"
@@ -11,14 +10,7 @@
 namespace vexo::platform {
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file)
-    : db_(open_database(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
-  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
-  int enforced = 0;
-  if (sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enforced) != SQLITE_OK || enforced != 1)
-    throw SqlError(std::string("cannot enforce foreign keys: ") + sqlite3_errmsg(db_.get()));
-  if (!confine_to_own_file(db_.get()))
-    throw SqlError(std::string("cannot confine the connection to its file: ") + sqlite3_errmsg(db_.get()));
-}
+    : db_(open_connection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {}
 
 ExecuteResult SqliteConnection::execute(std::string_view query, const Json& values) {
   auto converted = sql_values_from_json(values);

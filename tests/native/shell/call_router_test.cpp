@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/bridges/bridges.hpp"
-#include "tests/native/commands/app_harness.hpp"
+#include "tests/native/support/app_harness.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {

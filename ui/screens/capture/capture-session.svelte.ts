@@ -4,10 +4,10 @@ import {
   clearRaceFinishes,
   getAllAthleteRacesForMeeting,
   getAthletes,
-  getDb,
   getFinishes,
   getRace,
   getRaceEntries,
+  removeLastFinish,
   setFinishTime,
   setRaceStatus,
   type AthleteListRow,
@@ -302,13 +302,7 @@ export class CaptureSession {
       if (!(await yes)) return;
       let removed: boolean;
       try {
-        const db = await getDb();
-        // One statement, so that a place stored meanwhile by another screen is seen too.
-        const { rowsAffected } = await db.execute(
-          'DELETE FROM finishes WHERE id = ? AND NOT EXISTS (SELECT 1 FROM finishes WHERE race_id = ? AND place > ?)',
-          [last.id, this.raceId, last.place],
-        );
-        removed = rowsAffected > 0;
+        removed = await removeLastFinish(last.id, this.raceId, last.place);
       } catch (error) {
         toastError(errorText(error));
         return;

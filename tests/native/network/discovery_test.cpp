@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "src/network/discovery.hpp"
-#include "tests/native/commands/app_harness.hpp"
-#include "tests/native/lan/loopback.hpp"
+#include "tests/native/network/loopback.hpp"
+#include "tests/native/support/app_harness.hpp"
 
 namespace vexo::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/text/base64.hpp"
@@ -57,6 +58,49 @@ TEST(Utf8Decode, DropsOnlyOneLeadingByteOrderMark) {
   EXPECT_EQ(platform::utf8_decode("\xEF\xBB"), r(1));
   // Text from a database keeps a leading mark: it is data there.
   EXPECT_EQ(platform::utf8_decode_without_bom("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");
+}
+
+// What the callers that walk text themselves (quoted paths, trimming, the JSON reader) rely on.
+TEST(Utf8Decode, ReadsOneSequenceAtATime) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+    std::uint32_t code_point;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"ASCII", "A", true, 'A', 1},
+      {"two bytes", "\xC3\xAB", true, 0xEB, 2},
+      {"three bytes", "\xE2\x80\x94", true, 0x2014, 3},
+      {"four bytes", "\xF4\x8F\xBF\xBF", true, 0x10FFFF, 4},
+      {"stray continuation", "\x80x", false, 0xFFFD, 1},
+      {"overlong lead", "\xC0\xAF", false, 0xFFFD, 1},
+      {"surrogate stops after its lead", "\xED\xA0\x80", false, 0xFFFD, 1},
+      {"truncated before ASCII", "\xF0\x9F\x8Fx", false, 0xFFFD, 3},
+      {"truncated at the end", "\xE2\x80", false, 0xFFFD, 2},
+  };
+  for (const auto& c : cases) {
+    platform::Utf8Sequence sequence = platform::utf8_sequence_at(c.bytes, 0);
+    EXPECT_EQ(sequence.valid, c.valid) << c.what;
+    EXPECT_EQ(sequence.code_point, c.code_point) << c.what;
+    EXPECT_EQ(sequence.length, c.length) << c.what;
+  }
+  EXPECT_TRUE(platform::is_utf8("Zo\xC3\xAB \xF0\x9F\x8F\x83"));
+  EXPECT_FALSE(platform::is_utf8("ok\xF0\x9F\x8F"));
+}
+
+TEST(Utf8Decode, CutsAndEncodesWholeSequences) {
+  const std::string text = "ab\xE2\x80\x94";  // a, b, an em dash
+  EXPECT_EQ(platform::utf8_cut(text, 1), 1u);
+  EXPECT_EQ(platform::utf8_cut(text, 3), 2u);
+  EXPECT_EQ(platform::utf8_cut(text, 4), 2u);
+  EXPECT_EQ(platform::utf8_cut(text, 5), 5u);
+  EXPECT_EQ(platform::utf8_cut(text, 9), 5u);
+
+  std::string out;
+  for (std::uint32_t code_point : {0x41u, 0xEBu, 0x2014u, 0x1F3C3u}) platform::append_utf8(out, code_point);
+  EXPECT_EQ(out, "A\xC3\xAB\xE2\x80\x94\xF0\x9F\x8F\x83");
 }
 
 TEST(Base64, EncodesWithPadding) {

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 #include "src/network/descriptor_limit.hpp"
 #include "src/network/host_server.hpp"
 #include "src/network/quoted_path.hpp"
-#include "tests/native/commands/app_harness.hpp"
-#include "tests/native/lan/loopback.hpp"
+#include "tests/native/network/loopback.hpp"
+#include "tests/native/support/app_harness.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {

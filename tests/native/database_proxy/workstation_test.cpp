@@ -9,8 +9,8 @@
 #include <asio/use_future.hpp>
 
 #include "src/database_proxy/proxy_query.hpp"
-#include "tests/native/commands/app_harness.hpp"
-#include "tests/native/lan/loopback.hpp"
+#include "tests/native/network/loopback.hpp"
+#include "tests/native/support/app_harness.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {

@@ -1,4 +1,4 @@
-#include "src/lib/app_config.hpp"
+#include "src/lib/program_config.hpp"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ platform::AppConfig make_app_config() {
       .centred = false,
   };
   config.icon = {32, 32, kWindowIconRgba};
-  config.bridge_settings = {{"sql", {{"preload", {"sqlite:vexo.db"}}}}};
+  config.bridge_settings = {{"sql", {{"preload", {MEETING_DATABASE}}}}};
   config.permissions = permission_set();
   config.assets = platform::kAssets;
   return config;
