@@ -36,7 +36,8 @@ export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoSe
     },
     { scope: 'worker' },
   ],
-  // The program starts while the browser opens the test's page.
+  // The program starts while the browser opens the test's page. A suite that starts it otherwise
+  // overrides this one; `vexo` and `page` both take theirs from it.
   vexoStarting: async ({}, use) => {
     const starting = startVexoServer();
     try {

@@ -32,6 +32,8 @@ test.describe('the network status chip', () => {
   });
 
   test('turns offline for a workstation without a host, and connected once it reaches one', async ({ page, vexo, startProgram }) => {
+    // Two programs and three saves: over 20 s on a busy machine.
+    test.setTimeout(90_000);
     const host = await startProgram();
     const port = await freePort();
     await openSettings(host.page, host.vexo);
