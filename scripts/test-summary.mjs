@@ -29,6 +29,11 @@ const counters = {
     if (lines.length === 0) return null;
     return lines.reduce((sum, m) => ({ passed: sum.passed + Number(m[1]), failed: sum.failed + Number(m[2]) }), { passed: 0, failed: 0 });
   },
+  // Each benchmark counts once: passed when it ran to its figures.
+  bench() {
+    const line = [...(read('bench.txt') ?? '').matchAll(/^(\d+) passed, (\d+) failed$/gm)].at(-1);
+    return line ? { passed: Number(line[1]), failed: Number(line[2]) } : null;
+  },
   // The native tests under the sanitizers: run by CI after the others (.ci/run), not by scripts/test.
   sanitizers: () => junit('sanitizers.xml'),
 };

@@ -5,17 +5,21 @@
 //   VEXO_BIN=build/vexo node bench/browser/roundtrip.mjs
 //
 // For each call: median and p99 over 10,000 sequential calls, then calls/s with 100 in flight.
-// The floor, measured the same way in the same run: a bare loopback HTTP server of Node's that
-// answers every POST at once with a fixed body.
+// The floors, measured the same way in the same run: a bare loopback HTTP server of Node's that
+// answers every POST at once with a fixed body, and (for the page, whose calls travel on a
+// WebSocket) a bare WebSocket on the same server that sends every message straight back.
+import { createHash } from 'node:crypto';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { chromium } from '@playwright/test';
 import { runnerImport } from 'vite';
 
-const SEQUENTIAL = 10_000;
-const WARM_UP = 500;
+// BENCH_QUICK=1 (scripts/bench --quick): a small load, only to show that the benchmark still works.
+const QUICK = process.env.BENCH_QUICK === '1';
+const SEQUENTIAL = QUICK ? 500 : 10_000;
+const WARM_UP = QUICK ? 50 : 500;
 const IN_FLIGHT = 100;
-const CONCURRENT_TOTAL = 50_000;
+const CONCURRENT_TOTAL = QUICK ? 2_500 : 50_000;
 const DB = 'sqlite:bench.db';
 const CALLS = [
   ['get_network_status', {}],
@@ -27,6 +31,7 @@ const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
 const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
 const { waitForSetUp } = await load('../../tests/support/set-up-finished.ts');
 const FLOOR = 'bare HTTP (floor)';
+const SOCKET_FLOOR = 'bare WebSocket (floor)';
 
 // Answers every request at once, as the program's answer to a trivial call looks; CORS lets the
 // page post to it.
@@ -39,6 +44,33 @@ function startBareServer() {
     });
   });
   server.keepAliveTimeout = 60_000;
+  server.on('upgrade', (request, socket) => {
+    const accept = createHash('sha1').update(request.headers['sec-websocket-key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+    socket.setNoDelay(true);
+    socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
+    let buffer = Buffer.alloc(0);
+    socket.on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      // Unfragmented masked text frames under 64 KiB, as the page sends them.
+      while (buffer.length >= 6) {
+        let length = buffer[1] & 0x7f;
+        let at = 2;
+        if (length === 126) {
+          if (buffer.length < 4) return;
+          length = buffer.readUInt16BE(2);
+          at = 4;
+        }
+        if (buffer.length < at + 4 + length) return;
+        const mask = buffer.subarray(at, at + 4);
+        const payload = Buffer.from(buffer.subarray(at + 4, at + 4 + length));
+        for (let i = 0; i < payload.length; i++) payload[i] ^= mask[i % 4];
+        buffer = buffer.subarray(at + 4 + length);
+        const head = length < 126 ? Buffer.from([0x81, length]) : Buffer.from([0x81, 126, length >> 8, length & 0xff]);
+        socket.write(Buffer.concat([head, payload]));
+      }
+    });
+    socket.on('error', () => {});
+  });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ origin: `http://127.0.0.1:${server.address().port}`, server })));
 }
 
@@ -64,10 +96,26 @@ function nodeClient(server) {
 
 // Runs in Node and, serialised by Playwright, in the page, so it uses nothing from outside itself:
 // the call goes through globalThis.__VEXO_INVOKE__ in both.
-async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUrl }) {
+async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUrl, socketUrl }) {
   // A simple request (no custom header), so the page's posts to the floor need no preflight.
   const floor = () => fetch(floorUrl, { method: 'POST', body: JSON.stringify({ cmd, args }) }).then((response) => response.json());
-  const invoke = floorUrl ? floor : () => globalThis.__VEXO_INVOKE__(cmd, args);
+  let echo;
+  if (socketUrl) {
+    const socket = new WebSocket(socketUrl);
+    await new Promise((open) => socket.addEventListener('open', open, { once: true }));
+    const waiting = new Map();
+    let lastId = 0;
+    socket.addEventListener('message', (event) => {
+      const { id } = JSON.parse(event.data);
+      waiting.get(id)(null);
+      waiting.delete(id);
+    });
+    echo = () => new Promise((answered) => {
+      waiting.set(++lastId, answered);
+      socket.send(JSON.stringify({ id: lastId, cmd, args }));
+    });
+  }
+  const invoke = socketUrl ? echo : floorUrl ? floor : () => globalThis.__VEXO_INVOKE__(cmd, args);
   const call = () => invoke().then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
   const answer = await call();
   for (let i = 0; i < warmUp; i++) await call();
@@ -92,14 +140,14 @@ async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUr
   return { answer, median: quantile(0.5), p99: quantile(0.99), perSecond: total / seconds };
 }
 
-const plan = (cmd, args, total, floorUrl) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total, floorUrl });
+const plan = (cmd, args, total, floorUrl, socketUrl) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total, floorUrl, socketUrl });
 
 // Each call's line ends with its figures against the floor's of the same client.
 const report = (where, cmd, figures, floor) => {
   const { answer, median, p99, perSecond } = figures;
   const against = floor ? `  ${(median / floor.median).toFixed(2)}× the floor's median, ${(perSecond / floor.perSecond).toFixed(2)}× its calls/s` : '';
   console.log(
-    `${where.padEnd(8)} ${cmd.padEnd(20)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
+    `${where.padEnd(8)} ${cmd.padEnd(22)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
       `  p99 ${(p99 * 1000).toFixed(0).padStart(5)} µs  ${Math.round(perSecond).toLocaleString('en')} calls/s` +
       ` (${IN_FLIGHT} in flight)${answer.ok ? '' : `  [answered: ${answer.error}]`}${against}`,
   );
@@ -131,7 +179,9 @@ try {
     // A page's calls cost far more than the server's, so it takes a fifth of the load.
     const pageFloor = await page.evaluate(measure, plan(FLOOR, {}, CONCURRENT_TOTAL / 5, `${bare.origin}/invoke`));
     report('chromium', FLOOR, pageFloor);
-    for (const [cmd, args] of CALLS) report('chromium', cmd, await page.evaluate(measure, plan(cmd, args, CONCURRENT_TOTAL / 5)), pageFloor);
+    const socketFloor = await page.evaluate(measure, plan(SOCKET_FLOOR, {}, CONCURRENT_TOTAL / 5, undefined, bare.origin.replace('http:', 'ws:')));
+    report('chromium', SOCKET_FLOOR, socketFloor);
+    for (const [cmd, args] of CALLS) report('chromium', cmd, await page.evaluate(measure, plan(cmd, args, CONCURRENT_TOTAL / 5)), socketFloor);
   } finally {
     await browser.close();
   }

@@ -1,13 +1,17 @@
 /** What the capture benchmarks share: a race with finishers already recorded, and the page's own clock on every scan. */
-import type { Page } from '@playwright/test';
+import { expect, type Page } from '@playwright/test';
 import type { VexoServer } from '../../tests/support/vexo-server';
 import { select, sql } from '../../tests/e2e/raceday/race-day-data';
 
 declare global {
   interface Window {
-    scanTimes: { enter: Record<string, number>; shown: Record<string, number> };
+    enterTimes: number[];
+    scanTimes: { shown: Record<string, number> };
   }
 }
+
+/** `scripts/bench --quick` sets BENCH_QUICK: each benchmark then runs a small load, only to show that it still works. */
+export const QUICK = process.env.BENCH_QUICK === '1';
 
 async function insertMany(vexo: VexoServer, head: string, rows: unknown[][]): Promise<void> {
   const batch = 200;
@@ -34,19 +38,34 @@ export async function seedRace(vexo: VexoServer, recorded: number, more: number)
   return { meetingId, raceId };
 }
 
-/** Records, per bib, when Enter was pressed on it and when its row was first drawn. */
+/**
+ * Opens the capture screen of the race, once its table counts `rows` finishers (the list draws
+ * only the rows in view) and the scan field has the focus.
+ */
+export async function openCapture(page: Page, vexo: VexoServer, race: { meetingId: number; raceId: number }, rows: number): Promise<void> {
+  // Every Enter is stamped before the screen routes it: the screen takes the keys at the window
+  // and may stop a scan's Enter there. The n-th Enter is the n-th scan's.
+  await page.addInitScript(() => {
+    window.enterTimes = [];
+    addEventListener('keydown', (event) => event.key === 'Enter' && window.enterTimes.push(performance.now()), true);
+  });
+  await page.goto(vexo.urlFor(`/meeting/${race.meetingId}/capture/${race.raceId}`));
+  await expectRowCount(page, rows, 30_000);
+  await expect(page.getByPlaceholder('🔍 Scan or type bib number…')).toBeFocused();
+}
+
+/** Waits until the finish table counts `rows` finishers. */
+export async function expectRowCount(page: Page, rows: number, timeout?: number): Promise<void> {
+  // One more row: the table's head.
+  await expect(page.getByRole('table', { name: 'Finishers' })).toHaveAttribute('aria-rowcount', String(rows + 1), { timeout });
+}
+
+/** Records, per bib, when its row was first drawn; the Enter times count from here on. */
 export async function instrument(page: Page): Promise<void> {
   await page.evaluate(() => {
-    const field = document.querySelector<HTMLInputElement>('input[placeholder^="🔍"]')!;
     const body = document.querySelector('.finish-table [role=rowgroup]:last-child')!;
-    window.scanTimes = { enter: {}, shown: {} };
-    field.addEventListener(
-      'keydown',
-      (event) => {
-        if (event.key === 'Enter') window.scanTimes.enter[field.value.trim()] = performance.now();
-      },
-      true,
-    );
+    window.enterTimes = [];
+    window.scanTimes = { shown: {} };
     new MutationObserver((records) => {
       const bibs = records.flatMap((record) =>
         [...record.addedNodes].flatMap((node) =>
@@ -59,12 +78,18 @@ export async function instrument(page: Page): Promise<void> {
   });
 }
 
-/** Enter → row shown for each of `bibs`, sorted, once every one of them is on screen. */
+/** Enter → row shown for each of `bibs` (scanned in this order), sorted, once every one of them is on screen. */
 export async function latenciesOf(page: Page, bibs: string[]): Promise<number[]> {
   // Waiting by locator would walk the whole table again and again, and slow the page it measures.
   await page.waitForFunction((wanted) => wanted.every((bib) => bib in window.scanTimes.shown), bibs, { timeout: 120_000, polling: 250 });
-  const { enter, shown } = await page.evaluate(() => window.scanTimes);
-  return bibs.map((bib) => shown[bib] - enter[bib]).sort((a, b) => a - b);
+  const { enterTimes, scanTimes } = await page.evaluate(() => ({ enterTimes: window.enterTimes, scanTimes: window.scanTimes }));
+  if (enterTimes.length !== bibs.length) throw new Error(`${enterTimes.length} Enter presses for ${bibs.length} scans`);
+  return bibs.map((bib, i) => scanTimes.shown[bib] - enterTimes[i]).sort((a, b) => a - b);
+}
+
+/** The time from the first Enter to the last row shown, in seconds. */
+export async function scanSpan(page: Page): Promise<number> {
+  return page.evaluate(() => (Math.max(...Object.values(window.scanTimes.shown)) - Math.min(...window.enterTimes)) / 1000);
 }
 
 export const percentile = (sorted: number[], q: number): number => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];

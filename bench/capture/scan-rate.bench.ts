@@ -14,31 +14,25 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../../tests/e2e/fixtures';
 import type { VexoServer } from '../../tests/support/vexo-server';
 import { whenReady } from '../../tests/e2e/raceday/race-day-data';
-import { instrument, latenciesOf, latencyText, scanSteadily, seedRace, storedPlaces } from './capture-bench';
+import { QUICK, expectRowCount, instrument, latenciesOf, latencyText, openCapture, scanSpan, scanSteadily, seedRace, storedPlaces } from './capture-bench';
 
-const RECORDED = 1_000;
-const SCANS = 200;
+const RECORDED = QUICK ? 100 : 1_000;
+const SCANS = QUICK ? 20 : 200;
 const STEADY_INTERVAL_MS = 50;
 
 async function runScans(page: Page, vexo: VexoServer, steady: boolean): Promise<string> {
-  const { meetingId, raceId } = await seedRace(vexo, RECORDED, SCANS);
-  await page.goto(vexo.urlFor(`/meeting/${meetingId}/capture/${raceId}`));
-  const rows = page.locator('.finish-table .finish');
-  await expect(rows).toHaveCount(RECORDED, { timeout: 30_000 });
-  const field = page.getByPlaceholder('🔍 Scan or type bib number…');
-  await expect(field).toBeFocused();
+  const race = await seedRace(vexo, RECORDED, SCANS);
+  await openCapture(page, vexo, race, RECORDED);
   await instrument(page);
 
   const bibs = Array.from({ length: SCANS }, (_, i) => String(RECORDED + 1 + ((i * 37) % SCANS)));
   if (steady) await scanSteadily(page, bibs, STEADY_INTERVAL_MS);
   else await page.keyboard.type(bibs.map((bib) => `${bib}\n`).join(''));
   const latencies = await latenciesOf(page, bibs);
-  await expect(rows).toHaveCount(RECORDED + SCANS);
+  await expectRowCount(page, RECORDED + SCANS);
+  const span = await scanSpan(page);
 
-  const { enter, shown } = await page.evaluate(() => window.scanTimes);
-  const span = (Math.max(...Object.values(shown)) - Math.min(...Object.values(enter))) / 1000;
-
-  const stored = await storedPlaces(vexo, raceId);
+  const stored = await storedPlaces(vexo, race.raceId);
   expect(stored.map((row) => row.place)).toEqual(Array.from({ length: RECORDED + SCANS }, (_, i) => i + 1));
   expect(stored.slice(RECORDED).map((row) => String(row.bib))).toEqual(bibs);
 

@@ -11,10 +11,10 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../../tests/e2e/fixtures';
 import { whenReady } from '../../tests/e2e/raceday/race-day-data';
-import { instrument, latenciesOf, latencyText, scanSteadily, seedRace, storedPlaces } from './capture-bench';
+import { QUICK, instrument, latenciesOf, latencyText, openCapture, scanSteadily, seedRace, storedPlaces } from './capture-bench';
 
-const RECORDED = 1_000;
-const SCANS_PER_PAGE = 600;
+const RECORDED = QUICK ? 100 : 1_000;
+const SCANS_PER_PAGE = QUICK ? 30 : 600;
 const INTERVAL_MS = 100;
 
 test(`two pages at ${1000 / INTERVAL_MS} scans/s each for ${(SCANS_PER_PAGE * INTERVAL_MS) / 1000} s onto ${RECORDED} recorded finishers`, async ({
@@ -28,9 +28,7 @@ test(`two pages at ${1000 / INTERVAL_MS} scans/s each for ${(SCANS_PER_PAGE * IN
   const second = await (await browser.newContext()).newPage();
   const pages: Page[] = [page, second];
   for (const screen of pages) {
-    await screen.goto(vexo.urlFor(`/meeting/${meetingId}/capture/${raceId}`));
-    await expect(screen.locator('.finish-table .finish')).toHaveCount(RECORDED, { timeout: 30_000 });
-    await expect(screen.getByPlaceholder('🔍 Scan or type bib number…')).toBeFocused();
+    await openCapture(screen, vexo, { meetingId, raceId }, RECORDED);
     await instrument(screen);
   }
 

@@ -31,10 +31,12 @@ using Clock = std::chrono::steady_clock;
 using vexo::platform::Json;
 
 // The three kinds of call take turns in short blocks, so that a busy machine slows each alike.
-constexpr int kRounds = 10;
-constexpr int kSequentialCalls = 1'000;  // per kind and round: 10,000 in all
-constexpr int kWarmupCalls = 50;         // before each block, not counted
-constexpr int kThroughputCalls = 4'000;  // per kind and round
+// BENCH_QUICK=1 (scripts/bench --quick) runs a tenth of a round, only to show that it still works.
+const bool kQuick = std::getenv("BENCH_QUICK") != nullptr && std::string_view(std::getenv("BENCH_QUICK")) == "1";
+const int kRounds = kQuick ? 1 : 10;
+const int kSequentialCalls = kQuick ? 100 : 1'000;  // per kind and round: 10,000 in all
+const int kWarmupCalls = kQuick ? 10 : 50;          // before each block, not counted
+const int kThroughputCalls = kQuick ? 400 : 4'000;  // per kind and round
 constexpr int kInFlight = 100;
 constexpr double kMedianTarget = 1.2;
 constexpr double kThroughputTarget = 30'000;

@@ -67,12 +67,15 @@ export async function scanBibs({ bibs, intervalMs }) {
   const body = document.querySelector('.finish-table [role=rowgroup]:last-child');
   const entered = new Map();
   const shown = new Map();
+  // The list draws only the rows in view and draws them again as it scrolls: only the first
+  // drawing of a scanned bib's row counts, and rows of other bibs not at all.
+  const scanned = new Set(bibs);
   const observer = new MutationObserver((records) => {
     const added = records.flatMap((record) =>
       [...record.addedNodes].flatMap((node) =>
         node instanceof HTMLElement ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map((row) => row.querySelector('.chip')?.textContent?.trim() ?? '') : [],
       ),
-    );
+    ).filter((bib) => scanned.has(bib) && entered.has(bib));
     if (added.length) requestAnimationFrame(() => added.forEach((bib) => shown.has(bib) || shown.set(bib, performance.now())));
   });
   observer.observe(body, { childList: true, subtree: true });
@@ -85,8 +88,9 @@ export async function scanBibs({ bibs, intervalMs }) {
     field.form.requestSubmit();
   }
   const end = performance.now() + 120_000;
-  while (shown.size < bibs.length && performance.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
+  const missing = () => bibs.filter((bib) => !shown.has(bib));
+  while (missing().length > 0 && performance.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
   observer.disconnect();
-  if (shown.size < bibs.length) throw new Error(`${bibs.length - shown.size} of ${bibs.length} scans never showed a row`);
+  if (missing().length > 0) throw new Error(`${missing().length} of ${bibs.length} scans never showed a row`);
   return bibs.map((bib) => shown.get(bib) - entered.get(bib));
 }

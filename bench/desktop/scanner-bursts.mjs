@@ -15,7 +15,7 @@ import { startDriver } from '../../tests/desktop/webdriver.mjs';
 import { windowsWithRole, xdotool } from '../../tests/desktop/x11.mjs';
 
 const VEXO_BIN = process.env.VEXO_BIN ?? fileURLToPath(new URL('../../build/vexo', import.meta.url));
-const BURSTS = Number(process.env.BENCH_BURSTS ?? 100);
+const BURSTS = Number(process.env.BENCH_BURSTS ?? (process.env.BENCH_QUICK === '1' ? 5 : 100));
 const LABEL = '000174';
 const SCAN_INTERVAL_MS = 200;
 

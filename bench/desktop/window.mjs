@@ -18,13 +18,14 @@ const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromiu
 const { SET_UP_FINISHED } = await load('../../tests/support/set-up-finished.ts');
 
 const VEXO_BIN = process.env.VEXO_BIN ?? fileURLToPath(new URL('../../build/vexo', import.meta.url));
-const CAPTURE_RUNS = Number(process.env.BENCH_CAPTURE_RUNS ?? 10);
+const QUICK = process.env.BENCH_QUICK === '1';
+const CAPTURE_RUNS = Number(process.env.BENCH_CAPTURE_RUNS ?? (QUICK ? 1 : 10));
 const VIEWPORT = { width: 1000, height: 680 };
-const RESULTS_FINISHERS = 8_000;
+const RESULTS_FINISHERS = QUICK ? 500 : 8_000;
 // Lists draw only the rows near the window: as many as fill it (results rows are 43 px, capture's 51).
 const RESULTS_ROWS_SHOWN = Math.ceil(VIEWPORT.height / 43);
 const CAPTURE_ROWS_SHOWN = Math.ceil(VIEWPORT.height / 51);
-const SCANS = 100;
+const SCANS = QUICK ? 10 : 100;
 const SCAN_INTERVAL_MS = 100;
 const TARGETS = { pssRatio: 0.6, resultsMs: 1_000, captureP99Ms: 100 };
 

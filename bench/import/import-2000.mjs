@@ -4,7 +4,8 @@
 // entered into the one race of six that fits. Each import is timed in the page from the click on
 // "Import 2000 Athletes" to "2000 athletes imported", and set beside a bare loop of as many
 // sequential bridge calls as the import made, in the same page.
-// Targets: under 4 s in the desktop window, under 10 s in the browser front-end.
+// Targets: under 4 s in the desktop window, and within 1.5× the desktop's time of the same run in
+// the browser front-end.
 //
 //   bench/import/run            (builds nothing; needs build/vexo)
 import { fileURLToPath } from 'node:url';
@@ -14,8 +15,10 @@ import { runnerImport } from 'vite';
 import { startDriver } from '../../tests/desktop/webdriver.mjs';
 
 const VEXO_BIN = process.env.VEXO_BIN;
-const ROWS = 2_000;
-const TARGET_MS = { desktop: 4_000, browser: 10_000 };
+// BENCH_QUICK=1 (scripts/bench --quick): a tenth of the rows, only to show that the benchmark still works.
+const ROWS = process.env.BENCH_QUICK === '1' ? 200 : 2_000;
+const DESKTOP_TARGET_MS = 4_000;
+const BROWSER_TO_DESKTOP = 1.5;
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
@@ -169,12 +172,14 @@ async function measure(name, start) {
 
 if (!VEXO_BIN) throw new Error('VEXO_BIN must name the program: run this through bench/import/run');
 let complete = true;
+let desktopMs;
 for (const [name, start] of [['desktop', desktopFrontEnd], ['browser', browserFrontEnd]]) {
   const r = await measure(name, start);
-  const target = TARGET_MS[name];
+  desktopMs ??= r.importMs;
+  const target = name === 'desktop' ? DESKTOP_TARGET_MS : BROWSER_TO_DESKTOP * desktopMs;
   console.log(
     `${name}: import of ${ROWS} rows ${r.importMs.toFixed(0)} ms (${(r.importMs / ROWS).toFixed(2)} ms a row; ` +
-      `${r.athletes} athletes, ${r.entries} entries, ${r.teams} teams) — target under ${target} ms: ${r.importMs < target ? 'met' : 'MISSED'}`,
+      `${r.athletes} athletes, ${r.entries} entries, ${r.teams} teams) — target under ${target.toFixed(0)} ms${name === 'desktop' ? '' : ` (${BROWSER_TO_DESKTOP}× the desktop's)`}: ${r.importMs < target ? 'met' : 'MISSED'}`,
   );
   console.log(
     `${name}: bare loop of ${r.calls} bridge calls ${r.bareMs.toFixed(0)} ms — import / bare loop ${(r.importMs / r.bareMs).toFixed(2)}`,

@@ -40,7 +40,9 @@ using vexo::platform::Json;
 using vexo::database_proxy::DbQuery;
 using vexo::database_proxy::QueryKind;
 
-constexpr auto kRunFor = std::chrono::seconds(2);
+// BENCH_QUICK=1 (scripts/bench --quick) runs each part briefly, only to show that it still works.
+const bool kQuick = std::getenv("BENCH_QUICK") != nullptr && std::string(std::getenv("BENCH_QUICK")) == "1";
+const std::chrono::milliseconds kRunFor = kQuick ? std::chrono::milliseconds(200) : std::chrono::seconds(2);
 constexpr double kSelectTarget = 4.0;  // forwarded SELECT p50, one client, against the floor
 
 struct Figures {
@@ -70,7 +72,7 @@ DbQuery statement(QueryKind kind, std::int64_t n) {
 
 // `clients` workstations, each sending its statements one after another for `run_for`.
 Figures forward(vexo::platform::Runtime& workstations, const std::string& host, QueryKind kind, int clients,
-                std::chrono::seconds run_for = kRunFor) {
+                std::chrono::milliseconds run_for = kRunFor) {
   std::vector<std::vector<double>> latencies(clients);
   std::atomic<std::size_t> failed{0};
   auto deadline = Clock::now() + run_for;
@@ -117,7 +119,7 @@ struct Mixed {
 // from before the first SELECT until after the last.
 Mixed forward_beside_slow(vexo::platform::Runtime& workstations, const std::string& host, int select_clients,
                           int slow_clients, const DbQuery& slow) {
-  constexpr auto kMixedFor = std::chrono::seconds(5);
+  const std::chrono::milliseconds kMixedFor = kQuick ? std::chrono::seconds(1) : std::chrono::seconds(5);
   std::atomic<bool> selecting{true};
   std::atomic<std::size_t> slow_done{0}, slow_failed{0};
   auto slow_client = [&]() -> asio::awaitable<void> {
@@ -274,9 +276,10 @@ int main() {
 
   constexpr int kSelectClients = 16, kSlowClients = 8;
   constexpr double kFloorMs = 20;
-  Mixed mixed = forward_beside_slow(workstation_runtime, host, kSelectClients, kSlowClients, slow_statement(db, 3));
+  Mixed mixed = forward_beside_slow(workstation_runtime, host, kSelectClients, kSlowClients, slow_statement(db, kQuick ? 1 : 3));
   report("forwarded SELECT, 16 beside 8 slow", mixed.selects);
-  std::printf("%-34s %8zu statements of about 3 s  failed %zu\n", "  the 8 slow clients", mixed.slow_done, mixed.slow_failed);
+  std::printf("%-34s %8zu statements of about %d s  failed %zu\n", "  the 8 slow clients", mixed.slow_done, kQuick ? 1 : 3,
+              mixed.slow_failed);
   bool met = mixed.selects.failed == 0 && mixed.selects.p99_ms < kFloorMs && mixed.slow_done > 0;
   std::printf("floor: SELECT p99 under %.0f ms and none failed beside the slow statements: %s\n", kFloorMs,
               met ? "met" : "NOT MET");
@@ -284,5 +287,6 @@ int main() {
   workstation_runtime.stop();
   host_runtime.stop();
   std::filesystem::remove_all(scratch);
+  if (kQuick) return mixed.selects.failed == 0 && mixed.slow_done > 0 ? 0 : 1;
   return met ? 0 : 1;
 }

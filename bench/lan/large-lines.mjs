@@ -10,9 +10,11 @@ import net from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
-const LINES = 96;
-const LINE_BYTES = 8 * 1024 * 1024;
-const CLIENTS = 16;
+// BENCH_QUICK=1 (scripts/bench --quick): a small load, only to show that the benchmark still works.
+const QUICK = process.env.BENCH_QUICK === '1';
+const LINES = QUICK ? 8 : 96;
+const LINE_BYTES = (QUICK ? 1 : 8) * 1024 * 1024;
+const CLIENTS = QUICK ? 4 : 16;
 const KEPT_LIMIT_MIB = 16;
 
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;

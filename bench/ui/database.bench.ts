@@ -76,7 +76,9 @@ const allocationMeeting = once(async () => {
 let listed = 0;
 let allocated = 0;
 
-const ONCE = { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 };
+// BENCH_QUICK=1 (scripts/bench --quick): one run of each, only to show that the benchmark still works.
+const QUICK = process.env.BENCH_QUICK === '1';
+const ONCE = { iterations: QUICK ? 1 : 3, time: 0, warmupIterations: 0, warmupTime: 0 };
 
 describe('1,000 athletes, one by one', () => {
   bench(
@@ -105,7 +107,7 @@ describe('1,000 athletes, one by one', () => {
 
 describe('a meeting of 5,000 athletes listed', () => {
   const LISTED = {
-    iterations: 30,
+    iterations: QUICK ? 3 : 30,
     time: 0,
     warmupIterations: 2,
     setup: async () => {

@@ -1,5 +1,6 @@
 #include "platform/browser/browser_server.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -17,8 +18,10 @@
 #include <fmt/format.h>
 
 #include "platform/browser/ascii.hpp"
+#include "platform/browser/call_socket.hpp"
 #include "platform/browser/page_script.hpp"
 #include "platform/browser/percent_encoding.hpp"
+#include "platform/browser/websocket_frame.hpp"
 #include "platform/runtime/deadline.hpp"
 #include "platform/runtime/drain_before_close.hpp"
 #include "platform/shell/json_nesting.hpp"
@@ -48,22 +51,87 @@ http::Response method_not_allowed(std::string_view allowed) {
   return response;
 }
 
-// A JSON object from a request body, or the 400 response that says why not.
-std::variant<Json, http::Response> body_object(const http::Request& request) {
-  if (nests_too_deeply(request.body)) return json_error(400, "The request body is refused: " + too_deep_text());
+// A JSON object from a request body or a socket message, or the text that says why not.
+std::variant<Json, std::string> json_object(std::string_view text) {
+  if (nests_too_deeply(text)) return "The request body is refused: " + too_deep_text();
   try {
-    Json body = Json::parse(request.body);
+    Json body = Json::parse(text);
     if (body.is_object()) return body;
   } catch (const Json::parse_error& e) {
-    return json_error(400, fmt::format("The request body is not JSON: {}", e.what()));
+    return fmt::format("The request body is not JSON: {}", e.what());
   }
-  return json_error(400, "The request body must be a JSON object");
+  return std::string("The request body must be a JSON object");
+}
+
+// The same, or the 400 response that says why not.
+std::variant<Json, http::Response> body_object(const http::Request& request) {
+  auto parsed = json_object(request.body);
+  if (auto* refused = std::get_if<std::string>(&parsed)) return json_error(400, *refused);
+  return std::get<Json>(std::move(parsed));
 }
 
 std::optional<std::string> text_field(const Json& body, std::string_view key) {
   auto it = body.find(key);
   if (it == body.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+struct Call {
+  std::string name;
+  Json args;
+};
+
+// The command and arguments of a call's object, or the text that says what is wrong with it.
+std::variant<Call, std::string> read_call(Json& body) {
+  auto name = text_field(body, "cmd");
+  if (!name) return std::string("A call needs a command name in \"cmd\"");
+  Json args = body.contains("args") ? std::move(body["args"]) : Json::object();
+  if (args.is_null()) args = Json::object();
+  if (!args.is_object()) return std::string("A call's \"args\" must be an object");
+  return Call{std::move(*name), std::move(args)};
+}
+
+// The page's call socket: the key comes in the address, since a page cannot give a WebSocket
+// header fields of its own.
+constexpr std::string_view kSocketPath = "/socket";
+
+std::optional<std::string> query_value(std::string_view target, std::string_view name) {
+  auto question = target.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::string_view query = target.substr(question + 1);
+  while (!query.empty()) {
+    auto end = query.find('&');
+    std::string_view part = query.substr(0, end);
+    if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=')
+      return percent_decode(part.substr(name.size() + 1));
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+bool header_has_token(const http::Request& request, std::string_view name, std::string_view token) {
+  std::string value = ascii_lower(request.header(name).value_or(""));
+  for (std::size_t at = 0; at <= value.size();) {
+    auto end = std::min(value.find(',', at), value.size());
+    std::string_view part = std::string_view(value).substr(at, end - at);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (part == token) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The 101 answer to a sound WebSocket upgrade request, or nothing.
+std::optional<std::string> upgrade_answer(const http::Request& request) {
+  auto client_key = request.header("sec-websocket-key");
+  if (!header_has_token(request, "upgrade", "websocket") || !header_has_token(request, "connection", "upgrade") ||
+      request.header("sec-websocket-version") != "13" || !client_key || client_key->empty())
+    return std::nullopt;
+  return fmt::format("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Accept: {}\r\n\r\n",
+                     websocket::accept_value(*client_key));
 }
 
 
@@ -213,7 +281,22 @@ asio::awaitable<void> BrowserServer::serve(tcp::socket socket) {
       }
       request->body = buffer.substr(0, *length);
       buffer.erase(0, *length);
-      response = co_await respond(*request);
+      if (request->path() == kSocketPath) {
+        auto upgraded = upgrade_answer(*request);
+        if (upgraded) {
+          auto sent = co_await within(asio::async_write(socket, asio::buffer(*upgraded), kAsTuple), limits_.transfer);
+          if (!sent || std::get<0>(*sent)) co_return;
+          MessageHandler handle = [this, key = *query_value(request->target, "key")](std::string message) {
+            return socket_call(key, std::move(message));
+          };
+          co_await serve_call_socket(std::move(socket), std::move(buffer), std::move(handle),
+                                     {limits_.call_bytes, limits_.transfer});
+          co_return;
+        }
+        response = json_error(400, "The call socket needs a WebSocket upgrade (version 13)");
+      } else {
+        response = co_await respond(*request);
+      }
     }
     bool keep_alive = request->keep_alive();
     std::string out = http::serialize(response, keep_alive, request->method == "HEAD");
@@ -237,6 +320,12 @@ std::optional<http::Response> BrowserServer::refusal(const http::Request& reques
   auto host = request.header("host");
   if (!host || !own_host(*host) || !own_origin(request.header("origin")))
     return json_error(403, "Request from a foreign origin refused");
+  if (request.path() == kSocketPath) {
+    if (request.method != "GET") return method_not_allowed("GET");
+    auto key = query_value(request.target, "key");
+    if (!key || !router_.key_accepted(*key)) return json_error(403, "Invalid invocation key");
+    return std::nullopt;
+  }
   if (!is_api_path(request.path())) {
     if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET, HEAD");
     return std::nullopt;
@@ -261,15 +350,30 @@ asio::awaitable<http::Response> BrowserServer::respond(http::Request& request) {
 asio::awaitable<http::Response> BrowserServer::invoke(const http::Request& request, std::string_view key) {
   auto parsed = body_object(request);
   if (auto* refusal = std::get_if<http::Response>(&parsed)) co_return std::move(*refusal);
-  Json& call = std::get<Json>(parsed);
-  auto name = text_field(call, "cmd");
-  if (!name) co_return json_error(400, "A call needs a command name in \"cmd\"");
-  Json args = call.contains("args") ? std::move(call["args"]) : Json::object();
-  if (args.is_null()) args = Json::object();
-  if (!args.is_object()) co_return json_error(400, "A call's \"args\" must be an object");
-  Outcome outcome =
-      co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(*name), std::move(args));
+  auto call = read_call(std::get<Json>(parsed));
+  if (auto* refused = std::get_if<std::string>(&call)) co_return json_error(400, *refused);
+  auto& [name, args] = std::get<Call>(call);
+  Outcome outcome = co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
   co_return json_answer(outcome);
+}
+
+asio::awaitable<std::string> BrowserServer::socket_call(std::string key, std::string message) {
+  // The answer carries the call's "id" back, so the page can match answers that come out of order.
+  auto answer = [](Json id, Json fields) {
+    Json out{{"id", std::move(id)}};
+    out.update(fields);
+    return json_text(out);
+  };
+  auto parsed = json_object(message);
+  if (auto* refused = std::get_if<std::string>(&parsed)) co_return answer(nullptr, {{"ok", false}, {"error", *refused}});
+  Json& body = std::get<Json>(parsed);
+  Json id = body.contains("id") ? body["id"] : Json(nullptr);
+  auto call = read_call(body);
+  if (auto* refused = std::get_if<std::string>(&call)) co_return answer(id, {{"ok", false}, {"error", *refused}});
+  auto& [name, args] = std::get<Call>(call);
+  Outcome outcome = co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
+  if (outcome.ok()) co_return answer(id, {{"ok", true}, {"value", outcome.json()}});
+  co_return answer(id, {{"ok", false}, {"error", outcome.message()}});
 }
 
 asio::awaitable<http::Response> BrowserServer::take_dialog(const http::Request& request) {

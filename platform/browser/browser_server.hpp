@@ -33,11 +33,14 @@ struct ServerLimits {
 //   GET/HEAD <path>       the interface's files (extension-less paths fall back to index.html);
 //                         every HTML document carries the page script at the start of its head
 //   POST /invoke          {"cmd","args"} → {"ok":true,"value"} | {"ok":false,"error"}
+//   GET /socket?key=<key> the page's WebSocket for calls: each text message {"id","cmd","args"} is
+//                         answered by {"id","ok","value"} | {"id","ok","error"}, in any order
 //   POST /dialog          {"ticket"} → the dialog a call of that page is waiting to show
 //   POST /dialog/answer   {"ticket","value"} | {"ticket","error"}: what the user chose
 //   POST /picked          a picked file's bytes (X-Vexo-Dialog, X-Vexo-File-Name, X-Vexo-File-Count)
 // Every request must name this server in Host (and Origin, when sent); every POST must carry the
-// invocation key in X-Vexo-Key. Otherwise 403, decided before the body is read.
+// invocation key in X-Vexo-Key (the socket: in its address). Otherwise 403, decided before the body
+// is read, and for the socket before the upgrade.
 //
 // The io_context must be run by one thread only: connections and the desk share it without locks,
 // and answers that arrive on other threads are posted onto it. Replies hold the io_context, so a
@@ -65,6 +68,7 @@ class BrowserServer {
   std::optional<http::Response> refusal(const http::Request& request) const;
   asio::awaitable<http::Response> respond(http::Request& request);
   asio::awaitable<http::Response> invoke(const http::Request& request, std::string_view key);
+  asio::awaitable<std::string> socket_call(std::string key, std::string message);
   asio::awaitable<http::Response> take_dialog(const http::Request& request);
   http::Response answer_dialog(const http::Request& request);
   http::Response receive_file(const http::Request& request);

@@ -46,6 +46,46 @@ constexpr std::string_view kInvokeScript = R"js((() => {
   const post = (path, value, signal) =>
     send(path, JSON.stringify(value), { 'Content-Type': 'application/json' }, signal);
 
+  // Calls travel on one WebSocket per page, opened at the first call and again after it closed.
+  // Calls waiting on a socket that never opened are posted instead, so that they end in the
+  // program's own answer (a refused key, say) rather than in a bare closed socket.
+  const waiting = new Map();
+  let socket = null;
+  let lastId = 0;
+  const connect = () => {
+    const opened = new WebSocket(`ws://${location.host}/socket?key=${encodeURIComponent(key)}`);
+    let open = false;
+    opened.addEventListener('open', () => {
+      open = true;
+      for (const call of waiting.values()) if (call.socket === opened) opened.send(call.message);
+    });
+    opened.addEventListener('message', (event) => {
+      const answer = JSON.parse(event.data);
+      const call = waiting.get(answer.id);
+      if (call === undefined) return;
+      waiting.delete(answer.id);
+      if (answer.ok) call.resolve(answer.value);
+      else call.reject(new Error(answer.error));
+    });
+    opened.addEventListener('close', () => {
+      if (socket === opened) socket = null;
+      for (const [id, call] of waiting) {
+        if (call.socket !== opened) continue;
+        waiting.delete(id);
+        if (open) call.reject(new Error('The program closed the connection'));
+        else post('/invoke', JSON.parse(call.message)).then(call.resolve, call.reject);
+      }
+    });
+    return opened;
+  };
+  const request = (cmd, args) =>
+    new Promise((resolve, reject) => {
+      const message = JSON.stringify({ id: ++lastId, cmd, args });
+      socket ??= connect();
+      waiting.set(lastId, { socket, message, resolve, reject });
+      if (socket.readyState === WebSocket.OPEN) socket.send(message);
+    });
+
   const acceptFor = (filters) =>
     (Array.isArray(filters) ? filters : [])
       .flatMap((filter) => (Array.isArray(filter?.extensions) ? filter.extensions : []))
@@ -99,7 +139,7 @@ constexpr std::string_view kInvokeScript = R"js((() => {
   // the dialog only when the server hands it out, and the call answers what the user chose.
   const dialog = (cmd, args) => {
     const ticket = crypto.randomUUID();
-    const answer = post('/invoke', { cmd, args: { ...args, ticket } });
+    const answer = request(cmd, { ...args, ticket });
     const abort = new AbortController();
     answer.then(() => abort.abort(), () => abort.abort());
     post('/dialog', { ticket }, abort.signal)
@@ -112,7 +152,7 @@ constexpr std::string_view kInvokeScript = R"js((() => {
 
   const invoke = (cmd, args = {}) => {
     if (typeof cmd === 'string' && cmd.startsWith('plugin:dialog|')) return dialog(cmd, args);
-    const answer = post('/invoke', { cmd, args });
+    const answer = request(cmd, args);
     if (cmd !== 'plugin:shell|open') return answer;
     return answer.then((value) => {
       window.open(String(args.path), '_blank', 'noopener,noreferrer');

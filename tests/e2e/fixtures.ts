@@ -7,7 +7,10 @@
  * - `vexo`: a fresh `vexo --serve` for this test alone, with its own empty configuration folder
  *   and database (tests/support/vexo-server.ts: url, origin, key, appDir, urlFor, invoke, post,
  *   stderr). It is stopped after the test.
- * - `page`: already open at the interface's start page (the printed address with its key), loaded.
+ * - `page`: a new page, already open at the interface's start page (the printed address with its
+ *   key), loaded, with the test's viewport. The pages of a worker share one browser context (a
+ *   new context costs more than a new page); each test's program has an origin of its own, so
+ *   nothing a page stores carries over, and every page of the context is closed after the test.
  *   The page drops the key from its address, so to start on another path open
  *   `vexo.urlFor('/path')` (a reload or a bare page.goto(path) has no key). Navigation inside the
  *   interface keeps it.
@@ -21,21 +24,40 @@
  *   page.evaluate(([c, a]) => window.__VEXO_INVOKE__!(c, a), ['get_network_status', {}]).
  * - The binary is $VEXO_BIN, else <repo>/build/vexo.
  */
-import { test as base, expect } from '@playwright/test';
+import { test as base, expect, type BrowserContext } from '@playwright/test';
 import { startVexoServer, type VexoServer } from '../support/vexo-server';
 
-export const test = base.extend<{ vexo: VexoServer }>({
-  vexo: async ({}, use) => {
-    const server = await startVexoServer();
+export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoServer> }, { sharedContext: BrowserContext }>({
+  sharedContext: [
+    async ({ browser }, use) => {
+      const context = await browser.newContext();
+      await use(context);
+      await context.close();
+    },
+    { scope: 'worker' },
+  ],
+  // The program starts while the browser opens the test's page. A suite that starts it otherwise
+  // overrides this one; `vexo` and `page` both take theirs from it.
+  vexoStarting: async ({}, use) => {
+    const starting = startVexoServer();
     try {
-      await use(server);
+      await use(starting);
     } finally {
-      await server.stop();
+      await starting.then((server) => server.stop(), () => {});
     }
   },
-  page: async ({ page, vexo }, use) => {
-    await page.goto(vexo.url);
-    await use(page);
+  vexo: async ({ vexoStarting }, use) => {
+    await use(await vexoStarting);
+  },
+  page: async ({ vexoStarting, sharedContext, viewport }, use) => {
+    const page = await sharedContext.newPage();
+    try {
+      if (viewport) await page.setViewportSize(viewport);
+      await page.goto((await vexoStarting).url);
+      await use(page);
+    } finally {
+      await Promise.all(sharedContext.pages().map((open) => open.close()));
+    }
   },
 });
 

@@ -1,4 +1,5 @@
 import { test, expect } from './fixtures';
+import { watchCalls, type PageCall } from './support/page-calls';
 
 type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -163,6 +164,9 @@ test.describe('dialogs realised by the browser', () => {
 
   test('a link to a new tab opens there instead of in a desktop program', async ({ page, vexo }) => {
     const target = vexo.origin + '/about';
+    const call = new Promise<PageCall>((seen) => watchCalls(page, { sent: (c) => c.cmd === 'plugin:shell|open' && seen(c) }));
+    await page.goto('about:blank');
+    await page.goto(vexo.url);
     await page.evaluate((href) => {
       const link = document.createElement('a');
       link.href = href;
@@ -172,11 +176,8 @@ test.describe('dialogs realised by the browser', () => {
     }, target);
     const popup = page.waitForEvent('popup');
     // The link bridge takes the click: the program accepts the address before the tab opens.
-    const call = page.waitForRequest(
-      (request) => request.url().endsWith('/invoke') && request.postDataJSON()?.cmd === 'plugin:shell|open',
-    );
     await page.getByRole('link', { name: 'Open about' }).click();
-    expect((await call).postDataJSON().args).toEqual({ path: target });
+    expect((await call).args).toEqual({ path: target });
     expect((await popup).url()).toBe(target);
   });
 });

@@ -1,5 +1,6 @@
 import { test, expect } from '../fixtures';
 import { insertMeeting, localDate, reopen, whenReady } from './meeting-data';
+import { watchCalls } from '../support/page-calls';
 
 const FERN = 'rgb(106, 173, 106)';
 const SURFACE3 = 'rgb(38, 62, 38)';
@@ -70,17 +71,13 @@ test.describe('global sidebar', () => {
 
   test('routes its first statement by the network status, and asks again once the archive count has been answered', async ({ page, vexo }) => {
     const events: string[] = [];
-    const call = (body: string | null) => JSON.parse(body ?? '{}') as { cmd?: string; args?: { query?: string } };
-    page.on('request', (request) => {
-      if (request.url().endsWith('/invoke') && call(request.postData()).cmd === 'get_network_status') {
-        events.push('status asked');
-      }
-    });
-    page.on('response', (response) => {
-      const request = response.request();
-      if (request.url().endsWith('/invoke') && call(request.postData()).args?.query?.includes("status = 'archived'")) {
-        events.push('archive count answered');
-      }
+    watchCalls(page, {
+      sent: (call) => {
+        if (call.cmd === 'get_network_status') events.push('status asked');
+      },
+      answered: (call) => {
+        if (call.args?.query?.includes("status = 'archived'")) events.push('archive count answered');
+      },
     });
     await reopen(page, vexo, '/');
     await whenReady(page, vexo);

@@ -47,12 +47,12 @@ export const test = base.extend<{ discovery: Discovery; startProgram: (env?: Rec
     });
     await Promise.all(servers.map(close));
   },
-  vexo: async ({ discovery }, use) => {
-    const server = await startVexoServer({ env: discoveryEnv(discovery.subnet) });
+  vexoStarting: async ({ discovery }, use) => {
+    const starting = startVexoServer({ env: discoveryEnv(discovery.subnet) });
     try {
-      await use(server);
+      await use(starting);
     } finally {
-      await server.stop();
+      await starting.then((server) => server.stop(), () => {});
     }
   },
   startProgram: async ({ browser, discovery }, use) => {

@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { count, insertMeeting, reopen, sql } from '../frame/meeting-data';
 import { freePort, heldPort } from './loopback-ports';
 import { chip, chooseNetwork, network, openSettings, save } from './settings-screen';
+import { routeCalls } from '../support/page-calls';
 
 const FERN = 'rgb(106, 173, 106)';
 
@@ -31,6 +32,8 @@ test.describe('the network status chip', () => {
   });
 
   test('turns offline for a workstation without a host, and connected once it reaches one', async ({ page, vexo, startProgram }) => {
+    // Two programs and three saves: over 20 s on a busy machine.
+    test.setTimeout(90_000);
     const host = await startProgram();
     const port = await freePort();
     await openSettings(host.page, host.vexo);
@@ -225,15 +228,14 @@ test.describe('browsing for hosts', () => {
 
   test('the button reads "Scanning…" and is disabled while a scan runs', async ({ page, vexo, discovery }) => {
     await discovery.listen(9);
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    await routeCalls(page, async (call) => {
+      if (call.cmd === 'discover_hosts') await held;
+    });
     await openSettings(page, vexo);
     const net = network(page);
     await net.getByRole('radio', { name: 'Workstation' }).check();
-    let release!: () => void;
-    const held = new Promise<void>((done) => (release = done));
-    await page.route('**/invoke', async (route) => {
-      if (JSON.parse(route.request().postData() ?? '{}').cmd === 'discover_hosts') await held;
-      await route.continue();
-    });
     await net.getByRole('button', { name: '🔍 Browse' }).click();
     await expect(net.getByRole('button', { name: 'Scanning…' })).toBeDisabled();
     release();

@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { count, sql } from '../frame/meeting-data';
 import { freePort } from './loopback-ports';
 import { STORED_SETTINGS, chooseNetwork, network, openSettings, save, section, storeSettings } from './settings-screen';
+import { routeCalls } from '../support/page-calls';
 
 const GLOBAL_KEYS = [
   'alloc.auto_on_import',
@@ -144,15 +145,14 @@ test.describe('the global settings screen', () => {
   });
 
   test('shows "Saving…" on a disabled button while a Save runs', async ({ page, vexo }) => {
-    await openSettings(page, vexo);
-    await chooseNetwork(page, { mode: 'host', port: await freePort() });
     // Hold the network step back so the running Save can be seen.
     let release!: () => void;
     const held = new Promise<void>((done) => (release = done));
-    await page.route('**/invoke', async (route) => {
-      if (JSON.parse(route.request().postData() ?? '{}').cmd === 'set_network_mode') await held;
-      await route.continue();
+    await routeCalls(page, async (call) => {
+      if (call.cmd === 'set_network_mode') await held;
     });
+    await openSettings(page, vexo);
+    await chooseNetwork(page, { mode: 'host', port: await freePort() });
     await page.getByRole('button', { name: '💾 Save Settings' }).click();
     await expect(page.getByRole('button', { name: 'Saving…' })).toBeDisabled();
     // The fields stay editable meanwhile.

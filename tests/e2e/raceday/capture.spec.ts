@@ -2,6 +2,7 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast, whenReady } from './race-day-data';
 import { answerBox, bibsInOrder, listRows, openCapture, recordToasts, row, scan, scanField, shownToasts } from './capture-page';
+import { routeCalls } from '../support/page-calls';
 
 const BIB_PLACEHOLDER = '🔍 Scan or type bib number…';
 const TIME_PLACEHOLDER = '⏱ Scan time barcode…';
@@ -424,22 +425,22 @@ test.describe('nothing fails out of sight', () => {
   test('a statement whose answer was lost after it was stored is not reported as failed', async ({ page, vexo }) => {
     await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
-    await openCapture(page, vexo, day);
     // The host stores the place, and its answer never arrives.
     let lost = 0;
-    await page.route('**/invoke', async (route) => {
-      const body = route.request().postData() ?? '';
-      if (!body.includes('INTO finishes') && !body.includes('UPDATE finishes SET finish_time')) return route.continue();
-      await route.fetch();
+    let losing = true;
+    await routeCalls(page, (call) => {
+      const text = JSON.stringify(call);
+      if (!losing || (!text.includes('INTO finishes') && !text.includes('UPDATE finishes SET finish_time'))) return;
       lost += 1;
-      await route.fulfill({ json: { ok: false, error: 'The host did not answer in time' } });
+      return { ok: false, error: 'The host did not answer in time' };
     });
+    await openCapture(page, vexo, day);
     await scan(page, '7');
     await expect(toast(page, '#1 — Smith Anna: stored, though its answer was lost')).toBeVisible();
     await page.getByLabel('Time of place 1').fill('10:02');
     await page.getByLabel('Time of place 1').press('Enter');
     await expect(toast(page, 'Time saved for place #1')).toBeVisible();
-    await page.unroute('**/invoke');
+    losing = false;
     await scanField(page).click();
     await scan(page, '45');
     await expect(toast(page, '#2 — Dlamini Lerato')).toBeVisible();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -18,10 +19,13 @@
 
 #include "platform/bridges/bridges.hpp"
 #include "platform/browser/page_services.hpp"
+#include "platform/browser/percent_encoding.hpp"
+#include "platform/browser/websocket_frame.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/shell/invocation_key.hpp"
 #include "platform/shell/json_nesting.hpp"
 #include "tests/native/browser/http_client.hpp"
+#include "tests/native/browser/websocket_client.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::platform {
@@ -403,6 +407,188 @@ TEST_F(BrowserServerTest, KeepsManyCallsInFlightAndAnswersEachOnItsOwnConnection
   }
   for (auto& t : callers) t.join();
   for (std::size_t i = 0; i < kGateSize; ++i) EXPECT_EQ(answers[i], (Json{{"ok", true}, {"value", {{"n", i}}}})) << i;
+}
+
+class BrowserSocketTest : public BrowserServerTest {
+ protected:
+  static constexpr std::string_view kClientKey = "dGhlIHNhbXBsZSBub25jZQ==";
+
+  std::string upgrade_request(const Fields& fields) {
+    std::string out = "GET /socket?key=" + percent_encode(key_) + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : fields) out += name + ": " + value + "\r\n";
+    return out + "\r\n";
+  }
+  Fields upgrade_fields() {
+    return {{"Host", "127.0.0.1:" + std::to_string(port_)},
+            {"Origin", "http://127.0.0.1:" + std::to_string(port_)},
+            {"Upgrade", "websocket"},
+            {"Connection", "keep-alive, Upgrade"},
+            {"Sec-WebSocket-Key", std::string(kClientKey)},
+            {"Sec-WebSocket-Version", "13"}};
+  }
+  // An open call socket.
+  std::unique_ptr<testing::WebSocketClient> open() {
+    auto client = std::make_unique<testing::WebSocketClient>(port_);
+    std::string head = client->upgrade(upgrade_request(upgrade_fields()));
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 101 ")) << head;
+    return client;
+  }
+  Json exchange(testing::WebSocketClient& client, const Json& message) {
+    client.send_text(message.dump());
+    auto frame = client.receive();
+    EXPECT_EQ(frame.opcode, websocket::kText);
+    return Json::parse(frame.payload);
+  }
+};
+
+TEST_F(BrowserSocketTest, UpgradesWithTheAcceptValueOfTheClientsKey) {
+  testing::WebSocketClient client(port_);
+  std::string head = client.upgrade(upgrade_request(upgrade_fields()));
+  EXPECT_TRUE(head.starts_with("HTTP/1.1 101 Switching Protocols\r\n")) << head;
+  // The worked example of the WebSocket protocol's own definition.
+  EXPECT_NE(head.find("\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nUpgrade: websocket\r\n"), std::string::npos);
+}
+
+// The same rules and texts as a posted call, decided before the upgrade.
+TEST_F(BrowserSocketTest, RefusesUpgradesWithoutTheKeyOrFromAnotherOrigin) {
+  const std::string port = std::to_string(port_);
+  auto with = [&](std::string name, std::optional<std::string> value) {
+    Fields fields;
+    for (auto& field : upgrade_fields())
+      if (field.first != name) fields.push_back(field);
+    if (value) fields.emplace_back(name, *value);
+    return fields;
+  };
+  struct Case {
+    std::string name;
+    std::string target;
+    Fields fields;
+    int status;
+    std::string error;
+  };
+  const std::string own = "/socket?key=" + percent_encode(key_);
+  const std::vector<Case> cases = {
+      {"no key", "/socket", upgrade_fields(), 403, "Invalid invocation key"},
+      {"empty key", "/socket?key=", upgrade_fields(), 403, "Invalid invocation key"},
+      {"wrong key", "/socket?key=" + percent_encode(new_invocation_key()), upgrade_fields(), 403, "Invalid invocation key"},
+      {"key with a character more", own + "x", upgrade_fields(), 403, "Invalid invocation key"},
+      {"key under another name", "/socket?token=" + percent_encode(key_), upgrade_fields(), 403, "Invalid invocation key"},
+      {"key in a header", "/socket", [&] { auto f = upgrade_fields(); f.emplace_back("X-Vexo-Key", key_); return f; }(),
+       403, "Invalid invocation key"},
+      {"foreign host", own, with("Host", "evil.example:" + port), 403, "Request from a foreign origin refused"},
+      {"no host", own, with("Host", std::nullopt), 403, "Request from a foreign origin refused"},
+      {"foreign origin", own, with("Origin", "http://evil.example"), 403, "Request from a foreign origin refused"},
+      {"null origin", own, with("Origin", "null"), 403, "Request from a foreign origin refused"},
+      {"other port", own, with("Origin", "http://127.0.0.1:" + std::to_string(port_ + 1)), 403,
+       "Request from a foreign origin refused"},
+      {"not an upgrade", own, with("Upgrade", std::nullopt), 400, "The call socket needs a WebSocket upgrade (version 13)"},
+      {"other version", own, with("Sec-WebSocket-Version", "8"), 400,
+       "The call socket needs a WebSocket upgrade (version 13)"},
+      {"no client key", own, with("Sec-WebSocket-Key", std::nullopt), 400,
+       "The call socket needs a WebSocket upgrade (version 13)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpClient client(port_);
+    std::string request = "GET " + c.target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : c.fields) request += name + ": " + value + "\r\n";
+    client.send(request + "\r\n");
+    HttpAnswer answer = client.receive();
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.body, Json({{"ok", false}, {"error", c.error}}).dump());
+  }
+  HttpClient client(port_);
+  EXPECT_EQ(client.exchange("POST", "/socket?key=" + percent_encode(key_), {}, "{}").status, 405);
+  EXPECT_EQ(handled_, 0);
+}
+
+TEST_F(BrowserSocketTest, AnswersCallsWithTheirIdAndTheTextsOfAPostedCall) {
+  auto client = open();
+  const std::vector<std::pair<Json, Json>> cases = {
+      {{{"id", 1}, {"cmd", "echo"}, {"args", {{"b", {1, "x", nullptr}}}}}, {{"id", 1}, {"ok", true}, {"value", {{"b", {1, "x", nullptr}}}}}},
+      {{{"id", "two"}, {"cmd", "echo"}}, {{"id", "two"}, {"ok", true}, {"value", Json::object()}}},
+      {{{"id", 3}, {"cmd", "Echo"}, {"args", Json::object()}}, {{"id", 3}, {"ok", false}, {"error", "Command Echo not found"}}},
+      {{{"id", 4}, {"cmd", "plugin:sql|close"}, {"args", {{"db", "sqlite:vexo.db"}}}},
+       {{"id", 4}, {"ok", false}, {"error", "Command plugin:sql|close not allowed by ACL"}}},
+      {{{"id", 5}, {"args", Json::object()}}, {{"id", 5}, {"ok", false}, {"error", "A call needs a command name in \"cmd\""}}},
+      {{{"id", 6}, {"cmd", "echo"}, {"args", {1}}}, {{"id", 6}, {"ok", false}, {"error", "A call's \"args\" must be an object"}}},
+  };
+  for (const auto& [message, expected] : cases) EXPECT_EQ(exchange(*client, message), expected) << message;
+  for (std::string_view text : {"not json", "[1]"}) {
+    client->send_text(text);
+    Json answer = Json::parse(client->receive().payload);
+    EXPECT_EQ(answer["id"], nullptr);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with("The request body")) << answer;
+  }
+  EXPECT_EQ(exchange(*client, {{"id", 7}, {"cmd", "echo"}, {"args", {{"text", "Ås é"}}}})["value"]["text"], "Ås é");
+}
+
+TEST_F(BrowserSocketTest, KeepsManyCallsOfOneSocketInFlightAndAnswersEach) {
+  auto client = open();
+  std::string burst;
+  for (std::size_t i = 0; i < kGateSize; ++i)
+    burst += testing::WebSocketClient::frame(websocket::kText, Json{{"id", i}, {"cmd", "gate"}, {"args", {{"n", i}}}}.dump());
+  client->send_raw(burst);
+  std::set<std::size_t> answered;
+  for (std::size_t i = 0; i < kGateSize; ++i) {
+    Json answer = Json::parse(client->receive().payload);
+    EXPECT_EQ(answer["value"]["n"], answer["id"]);
+    answered.insert(answer["id"].get<std::size_t>());
+  }
+  EXPECT_EQ(answered.size(), kGateSize);
+}
+
+TEST_F(BrowserSocketTest, ReadsFragmentedAndLongMessagesAndAnswersPings) {
+  auto client = open();
+  std::string message = Json{{"id", 1}, {"cmd", "echo"}, {"args", {{"pad", std::string(3000, 'p')}}}}.dump();
+  client->send_raw(testing::WebSocketClient::frame(websocket::kText, message.substr(0, 100), false) +
+                   testing::WebSocketClient::frame(websocket::kPing, "are you there", true) +
+                   testing::WebSocketClient::frame(websocket::kContinuation, message.substr(100, 200), false) +
+                   testing::WebSocketClient::frame(websocket::kContinuation, message.substr(300), true));
+  auto pong = client->receive();
+  EXPECT_EQ(pong.opcode, websocket::kPong);
+  EXPECT_EQ(pong.payload, "are you there");
+  auto answer = client->receive();
+  EXPECT_TRUE(answer.fin);
+  EXPECT_EQ(Json::parse(answer.payload)["value"]["pad"].get<std::string>().size(), 3000u);
+  EXPECT_EQ(exchange(*client, {{"id", 2}, {"cmd", "echo"}, {"args", {{"pad", std::string(200, 'q')}}}})["id"], 2);
+}
+
+TEST_F(BrowserSocketTest, ClosesOnProtocolFaultsWithTheirCode) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::uint16_t code;
+  };
+  using Client = testing::WebSocketClient;
+  const std::string call = R"({"id":1,"cmd":"echo","args":{}})";
+  const std::vector<Case> cases = {
+      {"unmasked frame", Client::frame(websocket::kText, call, true, false), websocket::kProtocolError},
+      {"reserved bit", [&] { auto f = Client::frame(websocket::kText, call); f[0] |= 0x40; return f; }(), websocket::kProtocolError},
+      {"unknown opcode", Client::frame(0x3, call), websocket::kProtocolError},
+      {"fragmented ping", Client::frame(websocket::kPing, "x", false), websocket::kProtocolError},
+      {"stray continuation", Client::frame(websocket::kContinuation, call), websocket::kProtocolError},
+      {"binary message", Client::frame(websocket::kBinary, call), websocket::kUnsupportedData},
+      {"message over the call limit", Client::frame(websocket::kText, std::string(4097, ' ')), websocket::kMessageTooBig},
+      {"long message over the call limit", Client::frame(websocket::kText, std::string(70000, ' ')), websocket::kMessageTooBig},
+      {"fragments over the call limit",
+       Client::frame(websocket::kText, std::string(4000, ' '), false) + Client::frame(websocket::kContinuation, std::string(97, ' ')),
+       websocket::kMessageTooBig},
+      {"the page closes", Client::frame(websocket::kClose, std::string("\x03\xe9", 2)), 1001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = open();
+    client->send_raw(c.bytes);
+    auto closing = client->receive();
+    ASSERT_EQ(closing.opcode, websocket::kClose);
+    ASSERT_GE(closing.payload.size(), 2u);
+    EXPECT_EQ((static_cast<unsigned char>(closing.payload[0]) << 8) | static_cast<unsigned char>(closing.payload[1]), c.code);
+    EXPECT_TRUE(client->closed_by_server());
+  }
+  EXPECT_EQ(handled_, 0);
 }
 
 class BrowserDialogTest : public BrowserServerTest {
