@@ -265,8 +265,7 @@ test.describe('label specification', () => {
     await expect(banner(page)).toContainText('Label spec: 96×38.5mm');
 
     await sql(vexo, "CREATE TRIGGER lock_labels BEFORE UPDATE ON meetings BEGIN SELECT RAISE(ABORT, 'label columns are locked'); END");
-    // The first failure's notice lives 4 s from when it was shown, however busy the machine.
-    await expect(page.getByText('label columns are locked')).toHaveCount(0, { timeout: 10_000 });
+    await expect(page.getByText('label columns are locked')).toHaveCount(0);
     await page.getByRole('button', { name: '✕ Clear Override' }).click();
     await expect(page.getByText('label columns are locked')).toBeVisible();
     await expect(banner(page)).toContainText('Label spec: 96×38.5mm');
