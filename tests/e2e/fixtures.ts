@@ -11,6 +11,8 @@
  *   key), loaded, with the test's viewport. The pages of a worker share one browser context (a
  *   new context costs more than a new page); each test's program has an origin of its own, so
  *   nothing a page stores carries over, and every page of the context is closed after the test.
+ *   A page's clock belongs to its context: a test that installs page.clock runs with
+ *   test.use({ ownContext: true }), or its stopped timers would stay for the worker's later tests.
  *   The page drops the key from its address, so to start on another path open
  *   `vexo.urlFor('/path')` (a reload or a bare page.goto(path) has no key). Navigation inside the
  *   interface keeps it.
@@ -27,7 +29,8 @@
 import { test as base, expect, type BrowserContext } from '@playwright/test';
 import { startVexoServer, type VexoServer } from '../support/vexo-server';
 
-export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoServer> }, { sharedContext: BrowserContext }>({
+export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoServer>; ownContext: boolean }, { sharedContext: BrowserContext }>({
+  ownContext: [false, { option: true }],
   sharedContext: [
     async ({ browser }, use) => {
       const context = await browser.newContext();
@@ -49,14 +52,16 @@ export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoSe
   vexo: async ({ vexoStarting }, use) => {
     await use(await vexoStarting);
   },
-  page: async ({ vexoStarting, sharedContext, viewport }, use) => {
-    const page = await sharedContext.newPage();
+  page: async ({ vexoStarting, sharedContext, ownContext, browser, viewport }, use) => {
+    const context = ownContext ? await browser.newContext() : sharedContext;
+    const page = await context.newPage();
     try {
       if (viewport) await page.setViewportSize(viewport);
       await page.goto((await vexoStarting).url);
       await use(page);
     } finally {
-      await Promise.all(sharedContext.pages().map((open) => open.close()));
+      if (ownContext) await context.close();
+      else await Promise.all(context.pages().map((open) => open.close()));
     }
   },
 });

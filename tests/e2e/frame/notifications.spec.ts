@@ -1,6 +1,9 @@
 import { test, expect } from '../fixtures';
 import { insertMeeting, localDate, reopen, sql, whenReady } from './meeting-data';
 
+// The clock installed here is the browser context's, so these tests have one of their own.
+test.use({ ownContext: true });
+
 test('notifications stack in order, newest at the bottom, and each goes by its own timer', async ({ page, vexo }) => {
   await whenReady(page, vexo);
   await insertMeeting(vexo, { name: 'Locked', date: localDate(-3) });

@@ -4,6 +4,9 @@ import type { Page } from '@playwright/test';
 import { build, type Rolldown } from 'vite';
 import { test, expect } from '../fixtures';
 
+// The clock installed here is the browser context's, so these tests have one of their own.
+test.use({ ownContext: true });
+
 type Harness = {
   printHtmlDocument(html: string, options?: { selfPrinting?: boolean; reportFailure?: boolean }): void;
   notifications(): string[];
