@@ -31,6 +31,13 @@ async function sidebarView(page: Page, vexo: VexoServer, m: LongMeeting, entry: 
   await page.getByRole('complementary').getByRole('button', { name: entry, exact: true }).click();
 }
 
+// The capture screen hands the keyboard to its scan field once the race has loaded; an opener
+// focused before that would lose the focus, and its Enter would go to the scan field.
+async function captureScreen(page: Page, vexo: VexoServer, m: LongMeeting): Promise<void> {
+  await reopen(page, vexo, `/meeting/${m.meetingId}/capture/${m.raceId}`);
+  await expect(page.locator('.scan-field')).toBeFocused();
+}
+
 export const DIALOGS: DialogCase[] = [
   {
     name: 'meeting deletion',
@@ -107,7 +114,7 @@ export const DIALOGS: DialogCase[] = [
   {
     name: 'assign',
     screen: async (page, vexo, m) => {
-      await reopen(page, vexo, `/meeting/${m.meetingId}/capture/${m.raceId}`);
+      await captureScreen(page, vexo, m);
       return page.getByRole('button', { name: '＋ Assign' });
     },
     dialog,
@@ -117,7 +124,7 @@ export const DIALOGS: DialogCase[] = [
   {
     name: 'capture confirmation',
     screen: async (page, vexo, m) => {
-      await reopen(page, vexo, `/meeting/${m.meetingId}/capture/${m.raceId}`);
+      await captureScreen(page, vexo, m);
       return page.getByRole('button', { name: '🗑 Clear' });
     },
     dialog: alert,
