@@ -47,8 +47,10 @@ std::string print_frame_script(bool automated) {
       size: rule.style.getPropertyValue('size'),
       margins_mm: ['top', 'right', 'bottom', 'left'].map((side) => millimetres(rule.style.getPropertyValue('margin-' + side))),
     };
-    channel?.postMessage(JSON.stringify(request));
-    return print.call(window);
+    // The view may take a print before a message posted ahead of it, so the print waits for
+    // the answer to the page setup.
+    const posted = channel ? channel.postMessage(JSON.stringify(request)) : undefined;
+    Promise.resolve(posted).catch(() => {}).then(() => print.call(window));
   };
 })();)js";
 }

@@ -35,8 +35,8 @@ class PrintPageSetup {
                          gpointer self);
   static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
 
-  // The request posted by the frame whose print comes next: a frame posts it in the same turn
-  // as its print call, and the view delivers both in order.
+  // The request posted by the frame whose print comes next: a frame calls print only once its
+  // request has been answered.
   std::optional<PageSetupRequest> pending_;
 };
 
