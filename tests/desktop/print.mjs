@@ -5,7 +5,7 @@
 // size, whose layout the normal start repeats. Needs what tests/desktop/smoke.mjs needs (run it
 // through tests/desktop/run-smoke). Prints one closing line "N passed, N failed".
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, renameSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, renameSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 
@@ -18,8 +18,8 @@ const { By } = require('selenium-webdriver');
 
 const VEXO_BIN = process.env.VEXO_BIN;
 const TITLE = 'VEXO \u2014 Brackenfold';
-// A folder of its own for this file's program: its database, and the PDFs that "Print to File"
-// writes into the program's working folder.
+// A folder of its own for this file's program, made afresh at each run: its database, and the
+// PDFs that "Print to File" writes into the program's working folder.
 const CONFIG_HOME = join(process.env.HOME, 'print-config');
 const PRINTED = join(process.env.HOME, 'printed');
 const env = { XDG_CONFIG_HOME: CONFIG_HOME };
@@ -29,8 +29,10 @@ const PRINT_TO_FILE = { x: 83, y: 86 };
 
 if (!VEXO_BIN || !existsSync(VEXO_BIN)) throw new Error(`VEXO_BIN does not name the program: ${VEXO_BIN}`);
 if (!process.env.DISPLAY) throw new Error('no DISPLAY: run this through tests/desktop/run-smoke');
-mkdirSync(CONFIG_HOME, { recursive: true });
-mkdirSync(PRINTED, { recursive: true });
+for (const folder of [CONFIG_HOME, PRINTED]) {
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+}
 
 // The clicks that reach each print button from the meeting list, and what each print must hold:
 // its pages, its text, and where its leftmost word sits (mm from the sheet's left edge), which
