@@ -45,7 +45,9 @@ function startBareServer() {
   });
   server.keepAliveTimeout = 60_000;
   server.on('upgrade', (request, socket) => {
-    const accept = createHash('sha1').update(request.headers['sec-websocket-key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+    const accept = createHash('sha1')
+      .update(request.headers['sec-websocket-key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11')
+      .digest('base64');
     socket.setNoDelay(true);
     socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
     let buffer = Buffer.alloc(0);
@@ -110,13 +112,18 @@ async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUr
       waiting.get(id)(null);
       waiting.delete(id);
     });
-    echo = () => new Promise((answered) => {
-      waiting.set(++lastId, answered);
-      socket.send(JSON.stringify({ id: lastId, cmd, args }));
-    });
+    echo = () =>
+      new Promise((answered) => {
+        waiting.set(++lastId, answered);
+        socket.send(JSON.stringify({ id: lastId, cmd, args }));
+      });
   }
   const invoke = socketUrl ? echo : floorUrl ? floor : () => globalThis.__VEXO_INVOKE__(cmd, args);
-  const call = () => invoke().then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: e.message }));
+  const call = () =>
+    invoke().then(
+      (value) => ({ ok: true, value }),
+      (e) => ({ ok: false, error: e.message }),
+    );
   const answer = await call();
   for (let i = 0; i < warmUp; i++) await call();
   const times = [];
@@ -140,12 +147,23 @@ async function measure({ cmd, args, sequential, warmUp, inFlight, total, floorUr
   return { answer, median: quantile(0.5), p99: quantile(0.99), perSecond: total / seconds };
 }
 
-const plan = (cmd, args, total, floorUrl, socketUrl) => ({ cmd, args, sequential: SEQUENTIAL, warmUp: WARM_UP, inFlight: IN_FLIGHT, total, floorUrl, socketUrl });
+const plan = (cmd, args, total, floorUrl, socketUrl) => ({
+  cmd,
+  args,
+  sequential: SEQUENTIAL,
+  warmUp: WARM_UP,
+  inFlight: IN_FLIGHT,
+  total,
+  floorUrl,
+  socketUrl,
+});
 
 // Each call's line ends with its figures against the floor's of the same client.
 const report = (where, cmd, figures, floor) => {
   const { answer, median, p99, perSecond } = figures;
-  const against = floor ? `  ${(median / floor.median).toFixed(2)}× the floor's median, ${(perSecond / floor.perSecond).toFixed(2)}× its calls/s` : '';
+  const against = floor
+    ? `  ${(median / floor.median).toFixed(2)}× the floor's median, ${(perSecond / floor.perSecond).toFixed(2)}× its calls/s`
+    : '';
   console.log(
     `${where.padEnd(8)} ${cmd.padEnd(22)} median ${(median * 1000).toFixed(0).padStart(4)} µs` +
       `  p99 ${(p99 * 1000).toFixed(0).padStart(5)} µs  ${Math.round(perSecond).toLocaleString('en')} calls/s` +

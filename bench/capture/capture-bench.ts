@@ -69,7 +69,11 @@ export async function instrument(page: Page): Promise<void> {
     new MutationObserver((records) => {
       const bibs = records.flatMap((record) =>
         [...record.addedNodes].flatMap((node) =>
-          node instanceof HTMLElement ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map((row) => row.querySelector('.chip')?.textContent?.trim() ?? '') : [],
+          node instanceof HTMLElement
+            ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map(
+                (row) => row.querySelector('.chip')?.textContent?.trim() ?? '',
+              )
+            : [],
         ),
       );
       // The row is on screen in the frame after the one in which it was inserted.

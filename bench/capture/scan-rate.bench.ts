@@ -14,7 +14,18 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../../tests/e2e/fixtures';
 import type { VexoServer } from '../../tests/support/vexo-server';
 import { whenReady } from '../../tests/e2e/raceday/race-day-data';
-import { QUICK, expectRowCount, instrument, latenciesOf, latencyText, openCapture, scanSpan, scanSteadily, seedRace, storedPlaces } from './capture-bench';
+import {
+  QUICK,
+  expectRowCount,
+  instrument,
+  latenciesOf,
+  latencyText,
+  openCapture,
+  scanSpan,
+  scanSteadily,
+  seedRace,
+  storedPlaces,
+} from './capture-bench';
 
 const RECORDED = QUICK ? 100 : 1_000;
 const SCANS = QUICK ? 20 : 200;
@@ -44,7 +55,10 @@ async function runScans(page: Page, vexo: VexoServer, steady: boolean): Promise<
 }
 
 for (const steady of [false, true]) {
-  test(`${SCANS} scans onto ${RECORDED} recorded finishers, ${steady ? 'at a steady rate' : 'as fast as the page accepts them'}`, async ({ page, vexo }, testInfo) => {
+  test(`${SCANS} scans onto ${RECORDED} recorded finishers, ${steady ? 'at a steady rate' : 'as fast as the page accepts them'}`, async ({
+    page,
+    vexo,
+  }, testInfo) => {
     await whenReady(page, vexo);
     const figures = await runScans(page, vexo, steady);
     console.log(figures);

@@ -250,10 +250,13 @@ int main() {
     return 1;
   }
   add_floor_handler();
-  g_timeout_add_seconds(600, [](gpointer) -> gboolean {
-    std::fprintf(stderr, "desktop bench: no report after 600 s\n");
-    std::exit(1);
-  }, nullptr);
+  g_timeout_add_seconds(
+      600,
+      [](gpointer) -> gboolean {
+        std::fprintf(stderr, "desktop bench: no report after 600 s\n");
+        std::exit(1);
+      },
+      nullptr);
   shell.run();
 
   if (report.contains("error")) {

@@ -7,8 +7,15 @@ export async function startPageShown({ setUpFinished }) {
   const invoke = window.__VEXO_INVOKE__;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   for (;;) {
-    const count = [...document.querySelectorAll('body *')].some((node) => node.children.length === 0 && /^\d+ meetings?$/.test(node.textContent.trim()));
-    const ready = count && (await invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: setUpFinished, values: [] }).then((rows) => rows[0].n === 1, () => false));
+    const count = [...document.querySelectorAll('body *')].some(
+      (node) => node.children.length === 0 && /^\d+ meetings?$/.test(node.textContent.trim()),
+    );
+    const ready =
+      count &&
+      (await invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: setUpFinished, values: [] }).then(
+        (rows) => rows[0].n === 1,
+        () => false,
+      ));
     if (ready) break;
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -24,7 +31,8 @@ export async function seedRace({ athletes, recorded }) {
   const run = async (query, values = []) => (await invoke('plugin:sql|execute', { db, query, values }))[1];
   const meetingId = await run("INSERT INTO meetings (name, date, venue) VALUES ('Bench XC', '2025-05-17', 'Bench Park')");
   const teams = [];
-  for (const code of ['BEN', 'HIL', 'RIV', 'EAS']) teams.push(await run('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, `${code} Club`, code]));
+  for (const code of ['BEN', 'HIL', 'RIV', 'EAS'])
+    teams.push(await run('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, `${code} Club`, code]));
   const raceId = await run("INSERT INTO races (meeting_id, name, distance_km, status) VALUES (?, 'Open', 5, 'active')", [meetingId]);
   for (let start = 0; start < athletes; start += 200) {
     const part = Array.from({ length: Math.min(200, athletes - start) }, (_, i) => start + i + 1);
@@ -71,11 +79,17 @@ export async function scanBibs({ bibs, intervalMs }) {
   // drawing of a scanned bib's row counts, and rows of other bibs not at all.
   const scanned = new Set(bibs);
   const observer = new MutationObserver((records) => {
-    const added = records.flatMap((record) =>
-      [...record.addedNodes].flatMap((node) =>
-        node instanceof HTMLElement ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map((row) => row.querySelector('.chip')?.textContent?.trim() ?? '') : [],
-      ),
-    ).filter((bib) => scanned.has(bib) && entered.has(bib));
+    const added = records
+      .flatMap((record) =>
+        [...record.addedNodes].flatMap((node) =>
+          node instanceof HTMLElement
+            ? [...(node.matches('.finish') ? [node] : node.querySelectorAll('.finish'))].map(
+                (row) => row.querySelector('.chip')?.textContent?.trim() ?? '',
+              )
+            : [],
+        ),
+      )
+      .filter((bib) => scanned.has(bib) && entered.has(bib));
     if (added.length) requestAnimationFrame(() => added.forEach((bib) => shown.has(bib) || shown.set(bib, performance.now())));
   });
   observer.observe(body, { childList: true, subtree: true });

@@ -41,10 +41,13 @@ async function measure(driver, label) {
     await sleep(SCAN_INTERVAL_MS);
   }
   await input.close();
-  const keys = await eventually(async () => {
-    const seen = await driver.executeScript('return window.__keys');
-    return seen.length >= BURSTS * (LABEL.length + 1) ? seen : undefined;
-  }, { what: 'every key', ms: 20_000 });
+  const keys = await eventually(
+    async () => {
+      const seen = await driver.executeScript('return window.__keys');
+      return seen.length >= BURSTS * (LABEL.length + 1) ? seen : undefined;
+    },
+    { what: 'every key', ms: 20_000 },
+  );
   const perBurst = LABEL.length + 1;
   const within = [];
   const beforeReturn = [];
@@ -69,11 +72,16 @@ async function measure(driver, label) {
 const session = await startDriver(VEXO_BIN);
 try {
   const { driver } = session;
-  const [main] = await eventually(() => {
-    const found = windowsWithRole('main');
-    return found.length ? found : undefined;
-  }, { what: 'the window "main"' });
-  await eventually(async () => ((await driver.executeScript('return document.querySelector("#app")?.childElementCount ?? 0')) > 0 ? true : undefined));
+  const [main] = await eventually(
+    () => {
+      const found = windowsWithRole('main');
+      return found.length ? found : undefined;
+    },
+    { what: 'the window "main"' },
+  );
+  await eventually(async () =>
+    (await driver.executeScript('return document.querySelector("#app")?.childElementCount ?? 0')) > 0 ? true : undefined,
+  );
   xdotool(['windowfocus', '--sync', main]);
   await measure(driver, 'idle machine');
   const workers = busyWorkers(Math.max(1, Math.min(4, availableParallelism() - 1)));

@@ -80,8 +80,7 @@ function memoryKiB(pid) {
   }
 }
 const mib = (kib) => kib / 1024;
-const sumMemory = (pids) =>
-  pids.map(memoryKiB).reduce((sum, m) => ({ pss: sum.pss + m.pss, uss: sum.uss + m.uss }), { pss: 0, uss: 0 });
+const sumMemory = (pids) => pids.map(memoryKiB).reduce((sum, m) => ({ pss: sum.pss + m.pss, uss: sum.uss + m.uss }), { pss: 0, uss: 0 });
 const treeMemory = (root) => sumMemory([root, ...tree(root).map((p) => p.pid)]);
 
 // ---- the two front-ends, behind one shape: run(step, args), memory(), stop() ----
@@ -94,14 +93,16 @@ async function openDesktop(env) {
   return {
     launchedAt,
     run: (step, args = {}) =>
-      driver.executeAsyncScript(
-        `const done = arguments[arguments.length - 1];
+      driver
+        .executeAsyncScript(
+          `const done = arguments[arguments.length - 1];
          (${step})(arguments[0]).then((value) => done({ value }), (error) => done({ error: String(error?.message ?? error) }));`,
-        args,
-      ).then((answer) => {
-        if (answer.error) throw new Error(answer.error);
-        return answer.value;
-      }),
+          args,
+        )
+        .then((answer) => {
+          if (answer.error) throw new Error(answer.error);
+          return answer.value;
+        }),
     memory: () => treeMemory(program.pid),
     async stop() {
       await driver.quit().catch(() => {});
@@ -145,7 +146,11 @@ async function startUp(open) {
 async function resultsScreen(front) {
   const { meetingId, raceId } = await front.run(steps.seedRace, { athletes: RESULTS_FINISHERS, recorded: RESULTS_FINISHERS });
   // The header row and the finishers' rows that fill the window.
-  return front.run(steps.openScreen, { path: `/meeting/${meetingId}/results/${raceId}`, selector: '.results [role=row]', rows: RESULTS_ROWS_SHOWN + 1 });
+  return front.run(steps.openScreen, {
+    path: `/meeting/${meetingId}/results/${raceId}`,
+    selector: '.results [role=row]',
+    rows: RESULTS_ROWS_SHOWN + 1,
+  });
 }
 
 async function capture(front, recorded) {
@@ -170,15 +175,19 @@ const starts = {
   'Chromium + vexo --serve (floor)': await startUp(openChromium),
 };
 for (const [what, s] of Object.entries(starts)) {
-  console.log(`  ${what.padEnd(34)} first paint ${fmt(s.firstPaintMs).padStart(5)} ms  shown ${fmt(s.shownMs).padStart(5)} ms  PSS ${fmt(s.pss).padStart(4)} MiB  USS ${fmt(s.uss).padStart(4)} MiB`);
+  console.log(
+    `  ${what.padEnd(34)} first paint ${fmt(s.firstPaintMs).padStart(5)} ms  shown ${fmt(s.shownMs).padStart(5)} ms  PSS ${fmt(s.pss).padStart(4)} MiB  USS ${fmt(s.uss).padStart(4)} MiB`,
+  );
 }
 const peer = starts['Chromium + vexo --serve (floor)'];
 for (const what of ['desktop, compositing as chosen', 'desktop, compositing forced on']) {
   const s = starts[what];
   const ratio = s.pss / peer.pss;
-  console.log(`  ${what}: PSS ${ratio.toFixed(2)}× the peer (target ≤ ${TARGETS.pssRatio}×): ${verdict(ratio <= TARGETS.pssRatio)}, ` +
-    `USS ${(s.uss / peer.uss).toFixed(2)}×; first paint ${(s.firstPaintMs / peer.firstPaintMs).toFixed(2)}× the peer's ` +
-    `(target ≤ 1×): ${verdict(s.firstPaintMs <= peer.firstPaintMs)}, shown ${(s.shownMs / peer.shownMs).toFixed(2)}×`);
+  console.log(
+    `  ${what}: PSS ${ratio.toFixed(2)}× the peer (target ≤ ${TARGETS.pssRatio}×): ${verdict(ratio <= TARGETS.pssRatio)}, ` +
+      `USS ${(s.uss / peer.uss).toFixed(2)}×; first paint ${(s.firstPaintMs / peer.firstPaintMs).toFixed(2)}× the peer's ` +
+      `(target ≤ 1×): ${verdict(s.firstPaintMs <= peer.firstPaintMs)}, shown ${(s.shownMs / peer.shownMs).toFixed(2)}×`,
+  );
 }
 
 const desktop = await desktopAuto();
@@ -190,18 +199,25 @@ try {
   console.log(`\nresults screen of ${RESULTS_FINISHERS.toLocaleString('en')} finishers, from the route change to the painted window of rows`);
   const resultsDesktop = await resultsScreen(desktop);
   const resultsBrowser = await resultsScreen(browser);
-  console.log(`  desktop ${fmt(resultsDesktop)} ms, Chromium (floor) ${fmt(resultsBrowser)} ms: ${(resultsDesktop / resultsBrowser).toFixed(2)}×; ` +
-    `target < ${TARGETS.resultsMs} ms: ${verdict(resultsDesktop < TARGETS.resultsMs)}`);
+  console.log(
+    `  desktop ${fmt(resultsDesktop)} ms, Chromium (floor) ${fmt(resultsBrowser)} ms: ${(resultsDesktop / resultsBrowser).toFixed(2)}×; ` +
+      `target < ${TARGETS.resultsMs} ms: ${verdict(resultsDesktop < TARGETS.resultsMs)}`,
+  );
 
   console.log(`\ncapture, ${SCANS} scans at ${1000 / SCAN_INTERVAL_MS}/s, submission → row painted`);
-  for (const [recorded, runs] of [[1_000, CAPTURE_RUNS], [3_000, 1]]) {
+  for (const [recorded, runs] of [
+    [1_000, CAPTURE_RUNS],
+    [3_000, 1],
+  ]) {
     const p99s = [];
     for (let run = 0; run < runs; run++) p99s.push(percentile(await capture(desktop, recorded), 0.99));
     const floor = await capture(browser, recorded);
     const worst = Math.max(...p99s);
-    console.log(`  ${recorded.toLocaleString('en')} recorded: desktop p99 over ${runs} run(s): median ${fmt(median(p99s), 1)} ms, worst ${fmt(worst, 1)} ms` +
-      ` [${p99s.map((p) => fmt(p)).join(' ')}]; Chromium (floor) p99 ${fmt(percentile(floor, 0.99), 1)} ms, median ${fmt(median(floor), 1)} ms; ` +
-      `${(median(p99s) / percentile(floor, 0.99)).toFixed(2)}×; target p99 < ${TARGETS.captureP99Ms} ms in every run: ${verdict(worst < TARGETS.captureP99Ms)}`);
+    console.log(
+      `  ${recorded.toLocaleString('en')} recorded: desktop p99 over ${runs} run(s): median ${fmt(median(p99s), 1)} ms, worst ${fmt(worst, 1)} ms` +
+        ` [${p99s.map((p) => fmt(p)).join(' ')}]; Chromium (floor) p99 ${fmt(percentile(floor, 0.99), 1)} ms, median ${fmt(median(floor), 1)} ms; ` +
+        `${(median(p99s) / percentile(floor, 0.99)).toFixed(2)}×; target p99 < ${TARGETS.captureP99Ms} ms in every run: ${verdict(worst < TARGETS.captureP99Ms)}`,
+    );
   }
 } finally {
   await desktop.stop();

@@ -21,8 +21,12 @@ const DESKTOP_TARGET_MS = 4_000;
 const BROWSER_TO_DESKTOP = 1.5;
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
-  ['Girls U13', 'F', 'U13'], ['Boys U13', 'M', 'U13'], ['Girls U15', 'F', 'U15'],
-  ['Boys U15', 'M', 'U15'], ['Women', 'F', 'U17,U20,Senior'], ['Men', 'M', 'U17,U20,Senior'],
+  ['Girls U13', 'F', 'U13'],
+  ['Boys U13', 'M', 'U13'],
+  ['Girls U15', 'F', 'U15'],
+  ['Boys U15', 'M', 'U15'],
+  ['Women', 'F', 'U17,U20,Senior'],
+  ['Men', 'M', 'U17,U20,Senior'],
 ];
 
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
@@ -92,7 +96,8 @@ async function bareLoop({ calls }) {
 
 async function stored({ meetingId }) {
   const count = async (sql) =>
-    (await window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: `SELECT COUNT(*) AS n FROM ${sql}`, values: [meetingId] }))[0].n;
+    (await window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: `SELECT COUNT(*) AS n FROM ${sql}`, values: [meetingId] }))[0]
+      .n;
   return {
     athletes: await count('athletes WHERE meeting_id = ?'),
     teams: await count('teams WHERE meeting_id = ?'),
@@ -126,19 +131,22 @@ async function desktopFrontEnd() {
   const { driver } = session;
   await driver.manage().setTimeouts({ script: 900_000 });
   const run = (fn, arg) =>
-    driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
+    driver
+      .executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
        ${inPage(fn, arg)}.then((value) => done({ value }), (error) => done({ error: String(error?.message ?? error) }));`,
-    ).then(({ value, error }) => {
-      if (error) throw new Error(error);
-      return value;
+      )
+      .then(({ value, error }) => {
+        if (error) throw new Error(error);
+        return value;
+      });
+  const loaded = () =>
+    run(async () => {
+      for (;;) {
+        if (document.body?.textContent.match(/\d+ meetings?|Teams/)) return true;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
     });
-  const loaded = () => run(async () => {
-    for (;;) {
-      if (document.body?.textContent.match(/\d+ meetings?|Teams/)) return true;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-  });
   await loaded();
   return {
     run,
@@ -173,7 +181,10 @@ async function measure(name, start) {
 if (!VEXO_BIN) throw new Error('VEXO_BIN must name the program: run this through bench/import/run');
 let complete = true;
 let desktopMs;
-for (const [name, start] of [['desktop', desktopFrontEnd], ['browser', browserFrontEnd]]) {
+for (const [name, start] of [
+  ['desktop', desktopFrontEnd],
+  ['browser', browserFrontEnd],
+]) {
   const r = await measure(name, start);
   desktopMs ??= r.importMs;
   const target = name === 'desktop' ? DESKTOP_TARGET_MS : BROWSER_TO_DESKTOP * desktopMs;
@@ -181,9 +192,7 @@ for (const [name, start] of [['desktop', desktopFrontEnd], ['browser', browserFr
     `${name}: import of ${ROWS} rows ${r.importMs.toFixed(0)} ms (${(r.importMs / ROWS).toFixed(2)} ms a row; ` +
       `${r.athletes} athletes, ${r.entries} entries, ${r.teams} teams) — target under ${target.toFixed(0)} ms${name === 'desktop' ? '' : ` (${BROWSER_TO_DESKTOP}× the desktop's)`}: ${r.importMs < target ? 'met' : 'MISSED'}`,
   );
-  console.log(
-    `${name}: bare loop of ${r.calls} bridge calls ${r.bareMs.toFixed(0)} ms — import / bare loop ${(r.importMs / r.bareMs).toFixed(2)}`,
-  );
+  console.log(`${name}: bare loop of ${r.calls} bridge calls ${r.bareMs.toFixed(0)} ms — import / bare loop ${(r.importMs / r.bareMs).toFixed(2)}`);
   if (r.athletes !== ROWS || r.entries !== ROWS || r.teams !== TEAMS.length) complete = false;
 }
 if (!complete) {

@@ -103,7 +103,8 @@ Figures forward(vexo::platform::Runtime& workstations, const std::string& host, 
 // length measured on this machine.
 DbQuery slow_statement(const std::filesystem::path& db, double seconds) {
   constexpr std::int64_t kProbe = 2'000'000;
-  const std::string sql = "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) SELECT max(n) AS m FROM c";
+  const std::string sql =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) SELECT max(n) AS m FROM c";
   auto started = Clock::now();
   vexo::network::run_host_query(db, {sql, Json::array({kProbe}), QueryKind::Select});
   double probe = std::chrono::duration<double>(Clock::now() - started).count();
@@ -125,7 +126,8 @@ Mixed forward_beside_slow(vexo::platform::Runtime& workstations, const std::stri
   auto slow_client = [&]() -> asio::awaitable<void> {
     while (selecting) {
       try {
-        auto result = co_await vexo::database_proxy::forward_query(workstations, host, slow, {vexo::network::CONNECT_TIMEOUT});
+        auto result =
+            co_await vexo::database_proxy::forward_query(workstations, host, slow, {vexo::network::CONNECT_TIMEOUT});
         ++(result.success ? slow_done : slow_failed);
       } catch (const std::exception&) {
         ++slow_failed;
@@ -133,7 +135,8 @@ Mixed forward_beside_slow(vexo::platform::Runtime& workstations, const std::stri
     }
   };
   std::vector<std::future<void>> slow_running;
-  for (int c = 0; c < slow_clients; ++c) slow_running.push_back(asio::co_spawn(workstations.io(), slow_client(), asio::use_future));
+  for (int c = 0; c < slow_clients; ++c)
+    slow_running.push_back(asio::co_spawn(workstations.io(), slow_client(), asio::use_future));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every slow statement under way
 
   Figures selects = forward(workstations, host, QueryKind::Select, select_clients, kMixedFor);
@@ -184,10 +187,15 @@ Figures bare_exchange() {
       std::string line;
       asio::error_code error;
       asio::read_until(peer, asio::dynamic_buffer(line), '\n', error);
-      if (!error) asio::write(peer, asio::buffer(R"({"success":true,"rows":[{"bib":7,"id":7,"name":"runner"}]})" "\n"), error);
+      if (!error)
+        asio::write(peer,
+                    asio::buffer(R"({"success":true,"rows":[{"bib":7,"id":7,"name":"runner"}]})"
+                                 "\n"),
+                    error);
     }
   });
-  const std::string request = R"({"sql":"SELECT id, name, bib FROM t WHERE id = ?","params":[7],"kind":"select"})" "\n";
+  const std::string request = R"({"sql":"SELECT id, name, bib FROM t WHERE id = ?","params":[7],"kind":"select"})"
+                              "\n";
   auto figures = repeat([&] {
     asio::ip::tcp::socket socket(io);
     socket.connect(endpoint);
@@ -230,17 +238,21 @@ int main() {
 
   vexo::CommandContext start("start_as_host", Json{{"port", 0}}, manager, host_runtime);
   asio::co_spawn(host_runtime.io(), vexo::network::start_as_host(start), asio::use_future).get();
-  auto port = asio::co_spawn(host_runtime.io(), [&]() -> asio::awaitable<std::uint16_t> {
-                auto task = co_await manager->server_task.read();
-                co_return (*task)->local_endpoint.port();
-              }, asio::use_future).get();
+  auto port = asio::co_spawn(
+                  host_runtime.io(),
+                  [&]() -> asio::awaitable<std::uint16_t> {
+                    auto task = co_await manager->server_task.read();
+                    co_return (*task)->local_endpoint.port();
+                  },
+                  asio::use_future)
+                  .get();
   std::string host = "127.0.0.1:" + std::to_string(port);
 
   auto db = scratch / vexo::APPLICATION_IDENTIFIER / "vexo.db";
   vexo::network::run_host_query(db, {"PRAGMA journal_mode=WAL", Json::array(), QueryKind::Select});
-  vexo::network::run_host_query(db, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, bib INTEGER)", Json::array(), QueryKind::Execute});
-  for (int i = 0; i < 1000; ++i)
-    vexo::network::run_host_query(db, statement(QueryKind::Execute, i));
+  vexo::network::run_host_query(
+      db, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, bib INTEGER)", Json::array(), QueryKind::Execute});
+  for (int i = 0; i < 1000; ++i) vexo::network::run_host_query(db, statement(QueryKind::Execute, i));
 
   // The host's own screens keep the file open through the SQL bridge, and they have read from it,
   // which maps the WAL index as the real host's connection has: a forwarded statement's connection
@@ -270,16 +282,18 @@ int main() {
     report((std::string("local route ") + name).c_str(), local(db, kind));
   }
   double ratio = one_select.p50_ms / floor_ms;
-  std::printf("\nforwarded SELECT, one client: p50 %.3f ms against the floor's %.3f ms (exchange + open/select/close): "
-              "%.2f× (target ≤ %.0f×): %s\n",
-              one_select.p50_ms, floor_ms, ratio, kSelectTarget, ratio <= kSelectTarget ? "met" : "MISSED");
+  std::printf(
+      "\nforwarded SELECT, one client: p50 %.3f ms against the floor's %.3f ms (exchange + open/select/close): "
+      "%.2f× (target ≤ %.0f×): %s\n",
+      one_select.p50_ms, floor_ms, ratio, kSelectTarget, ratio <= kSelectTarget ? "met" : "MISSED");
 
   constexpr int kSelectClients = 16, kSlowClients = 8;
   constexpr double kFloorMs = 20;
-  Mixed mixed = forward_beside_slow(workstation_runtime, host, kSelectClients, kSlowClients, slow_statement(db, kQuick ? 1 : 3));
+  Mixed mixed =
+      forward_beside_slow(workstation_runtime, host, kSelectClients, kSlowClients, slow_statement(db, kQuick ? 1 : 3));
   report("forwarded SELECT, 16 beside 8 slow", mixed.selects);
-  std::printf("%-34s %8zu statements of about %d s  failed %zu\n", "  the 8 slow clients", mixed.slow_done, kQuick ? 1 : 3,
-              mixed.slow_failed);
+  std::printf("%-34s %8zu statements of about %d s  failed %zu\n", "  the 8 slow clients", mixed.slow_done,
+              kQuick ? 1 : 3, mixed.slow_failed);
   bool met = mixed.selects.failed == 0 && mixed.selects.p99_ms < kFloorMs && mixed.slow_done > 0;
   std::printf("floor: SELECT p99 under %.0f ms and none failed beside the slow statements: %s\n", kFloorMs,
               met ? "met" : "NOT MET");

@@ -60,7 +60,9 @@ try {
   const client = async () => {
     while (next < LINES) {
       const i = next++;
-      const pad = String(i).padStart(8, '0').repeat(LINE_BYTES / 8);
+      const pad = String(i)
+        .padStart(8, '0')
+        .repeat(LINE_BYTES / 8);
       const answer = await exchange(port, JSON.stringify({ sql: 'SELECT length(?) AS n', params: [pad], kind: 'select' }) + '\n');
       if (answer !== `{"success":true,"data":[{"n":${LINE_BYTES}}]}`) throw new Error(`line ${i} answered ${answer.slice(0, 200)}`);
     }

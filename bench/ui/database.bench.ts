@@ -11,15 +11,7 @@
  */
 import '../../tests/support/native-bridge-setup';
 import { bench, describe } from 'vitest';
-import {
-  AGE_CATEGORIES,
-  autoAllocateMeeting,
-  createAthlete,
-  createMeeting,
-  createRace,
-  getAthletes,
-  getDb,
-} from '../../ui/database';
+import { AGE_CATEGORIES, autoAllocateMeeting, createAthlete, createMeeting, createRace, getAthletes, getDb } from '../../ui/database';
 
 const RACE_GENDERS = ['M', 'F'] as const;
 
@@ -98,7 +90,13 @@ describe('1,000 athletes, one by one', () => {
       const meetingId = await newMeeting();
       const db = await getDb();
       for (let i = 0; i < 1000; i += 1) {
-        await db.execute('INSERT INTO athletes (meeting_id, first_name, last_name, gender, age_category) VALUES (?, ?, ?, ?, ?)', [meetingId, `F${i}`, `L${i}`, 'F', 'U13']);
+        await db.execute('INSERT INTO athletes (meeting_id, first_name, last_name, gender, age_category) VALUES (?, ?, ?, ?, ?)', [
+          meetingId,
+          `F${i}`,
+          `L${i}`,
+          'F',
+          'U13',
+        ]);
       }
     },
     ONCE,

@@ -11,9 +11,9 @@ namespace {
 std::string decompress(const Asset& asset) {
   std::string out(asset.size, '\0');
   std::size_t decoded = out.size();
-  auto status = BrotliDecoderDecompress(asset.compressed.size(),
-                                        reinterpret_cast<const std::uint8_t*>(asset.compressed.data()), &decoded,
-                                        reinterpret_cast<std::uint8_t*>(out.data()));
+  auto status =
+      BrotliDecoderDecompress(asset.compressed.size(), reinterpret_cast<const std::uint8_t*>(asset.compressed.data()),
+                              &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
   // The table is made by our own build: a bad entry is a broken build, not a user error.
   if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size)
     throw std::logic_error("corrupt asset in the compiled-in table: " + std::string(asset.path));

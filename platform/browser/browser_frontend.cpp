@@ -30,8 +30,8 @@ class BrowserFrontend final : public Frontend {
   }
 
   void start(const AppConfig& config, const CallRouter& router, std::string page_script) override {
-    server_ = std::make_unique<BrowserServer>(io_, config.assets, router, config.window.label, std::move(page_script),
-                                              desk_);
+    server_ =
+        std::make_unique<BrowserServer>(io_, config.assets, router, config.window.label, std::move(page_script), desk_);
     std::uint16_t port = 0;
     try {
       port = server_->listen(port_);

@@ -32,8 +32,7 @@ namespace {
 using asio::ip::tcp;
 
 http::Response json_response(int status, const Json& body) {
-  return {status, "application/json; charset=utf-8", json_text(body),
-          {{"Cache-Control", "no-store"}}};
+  return {status, "application/json; charset=utf-8", json_text(body), {{"Cache-Control", "no-store"}}};
 }
 
 http::Response json_error(int status, std::string_view text) {
@@ -129,11 +128,11 @@ std::optional<std::string> upgrade_answer(const http::Request& request) {
   if (!header_has_token(request, "upgrade", "websocket") || !header_has_token(request, "connection", "upgrade") ||
       request.header("sec-websocket-version") != "13" || !client_key || client_key->empty())
     return std::nullopt;
-  return fmt::format("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Accept: {}\r\n\r\n",
-                     websocket::accept_value(*client_key));
+  return fmt::format(
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: {}\r\n\r\n",
+      websocket::accept_value(*client_key));
 }
-
 
 std::string size_text(std::size_t bytes) {
   constexpr std::size_t kMiB = 1024 * 1024;
@@ -147,8 +146,8 @@ bool is_api_path(std::string_view path) {
 
 // Hands a call to the router and resumes the connection with its one answer, which may come from
 // any thread.
-asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const CallRouter& router,
-                                    CallOrigin origin, std::string_view key, std::string name, Json args) {
+asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const CallRouter& router, CallOrigin origin,
+                                    std::string_view key, std::string name, Json args) {
   auto initiate = [&](auto handler) {
     using Handler = decltype(handler);
     // The io_context is declared first so that it is released last: dropping the handler posts
@@ -168,8 +167,7 @@ asio::awaitable<Outcome> route_call(std::shared_ptr<asio::io_context> io, const 
     });
     router.route(key, std::move(name), std::move(args), origin, std::move(reply));
   };
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(initiate,
-                                                                                       asio::use_awaitable);
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(initiate, asio::use_awaitable);
 }
 
 }  // namespace
@@ -218,8 +216,7 @@ asio::awaitable<void> BrowserServer::accept_loop() {
   }
 }
 
-asio::awaitable<void> BrowserServer::refuse_and_close(tcp::socket& socket, http::Response response,
-                                                      bool head_only) {
+asio::awaitable<void> BrowserServer::refuse_and_close(tcp::socket& socket, http::Response response, bool head_only) {
   std::string out = http::serialize(response, false, head_only);
   auto written = co_await within(asio::async_write(socket, asio::buffer(out), kAsTuple), limits_.transfer);
   if (!written || std::get<0>(*written)) co_return;
@@ -353,7 +350,8 @@ asio::awaitable<http::Response> BrowserServer::invoke(const http::Request& reque
   auto call = read_call(std::get<Json>(parsed));
   if (auto* refused = std::get_if<std::string>(&call)) co_return json_error(400, *refused);
   auto& [name, args] = std::get<Call>(call);
-  Outcome outcome = co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
+  Outcome outcome =
+      co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
   co_return json_answer(outcome);
 }
 
@@ -365,13 +363,15 @@ asio::awaitable<std::string> BrowserServer::socket_call(std::string key, std::st
     return json_text(out);
   };
   auto parsed = json_object(message);
-  if (auto* refused = std::get_if<std::string>(&parsed)) co_return answer(nullptr, {{"ok", false}, {"error", *refused}});
+  if (auto* refused = std::get_if<std::string>(&parsed))
+    co_return answer(nullptr, {{"ok", false}, {"error", *refused}});
   Json& body = std::get<Json>(parsed);
   Json id = body.contains("id") ? body["id"] : Json(nullptr);
   auto call = read_call(body);
   if (auto* refused = std::get_if<std::string>(&call)) co_return answer(id, {{"ok", false}, {"error", *refused}});
   auto& [name, args] = std::get<Call>(call);
-  Outcome outcome = co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
+  Outcome outcome =
+      co_await route_call(io_, router_, CallOrigin{window_label_, true}, key, std::move(name), std::move(args));
   if (outcome.ok()) co_return answer(id, {{"ok", true}, {"value", outcome.json()}});
   co_return answer(id, {{"ok", false}, {"error", outcome.message()}});
 }

@@ -42,8 +42,8 @@ struct Outbox {
 
 asio::awaitable<void> write_queued(std::shared_ptr<Outbox> out) {
   while (!out->closed && !out->queue.empty()) {
-    auto written = co_await within(asio::async_write(out->socket, asio::buffer(out->queue.front()), kAsTuple),
-                                   out->transfer);
+    auto written =
+        co_await within(asio::async_write(out->socket, asio::buffer(out->queue.front()), kAsTuple), out->transfer);
     if (!written || std::get<0>(*written)) {
       out->shut();
       break;
@@ -89,8 +89,8 @@ asio::awaitable<void> serve_call_socket(tcp::socket socket, std::string received
   // as it is open, but not in the middle of a frame.
   auto fill = [&](std::size_t count, bool bounded) -> asio::awaitable<bool> {
     if (buffer.size() >= count) co_return true;
-    auto read = asio::async_read(out->socket, asio::dynamic_buffer(buffer), asio::transfer_at_least(count - buffer.size()),
-                                 kAsTuple);
+    auto read = asio::async_read(out->socket, asio::dynamic_buffer(buffer),
+                                 asio::transfer_at_least(count - buffer.size()), kAsTuple);
     if (!bounded) {
       auto [ec, n] = co_await std::move(read);
       co_return !ec;
@@ -108,7 +108,7 @@ asio::awaitable<void> serve_call_socket(tcp::socket socket, std::string received
     std::size_t room = limits.message_bytes - (head->opcode == websocket::kContinuation ? message.size() : 0);
     if (head->length > room) {
       co_return close_with(out, websocket::kMessageTooBig,
-                                    fmt::format("A message is limited to {} bytes", limits.message_bytes));
+                           fmt::format("A message is limited to {} bytes", limits.message_bytes));
     }
     std::size_t length = static_cast<std::size_t>(head->length);
     if (!co_await fill(head->size + length, true)) co_return out->shut();
@@ -117,20 +117,17 @@ asio::awaitable<void> serve_call_socket(tcp::socket socket, std::string received
     websocket::unmask(payload, head->mask);
 
     switch (head->opcode) {
-      case websocket::kPing:
-        send(out, websocket::frame(websocket::kPong, payload));
-        continue;
-      case websocket::kPong:
-        continue;
+      case websocket::kPing: send(out, websocket::frame(websocket::kPong, payload)); continue;
+      case websocket::kPong: continue;
       case websocket::kClose: {
         // The page's own code is echoed, as the closing handshake asks.
         std::uint16_t code = websocket::kNormalClosure;
         if (payload.size() >= 2)
-          code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) | static_cast<std::uint8_t>(payload[1]));
+          code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                            static_cast<std::uint8_t>(payload[1]));
         co_return close_with(out, code, {});
       }
-      case websocket::kBinary:
-        co_return close_with(out, websocket::kUnsupportedData, "Calls are sent as text");
+      case websocket::kBinary: co_return close_with(out, websocket::kUnsupportedData, "Calls are sent as text");
       case websocket::kText:
         if (in_message) co_return close_with(out, websocket::kProtocolError, "message interrupted");
         message = std::move(payload);

@@ -22,10 +22,11 @@ void DialogDesk::submit(std::string kind, const Json& options, Reply reply) {
   }
   Json shown = options;
   shown.erase("ticket");
-  asio::post(executor_, [this, ticket = ticket->get<std::string>(),
-                         pending = Pending{std::move(kind), std::move(shown), std::move(reply), false, 0, {}}]() mutable {
-    enter(std::move(ticket), std::move(pending));
-  });
+  asio::post(executor_,
+             [this, ticket = ticket->get<std::string>(),
+              pending = Pending{std::move(kind), std::move(shown), std::move(reply), false, 0, {}}]() mutable {
+               enter(std::move(ticket), std::move(pending));
+             });
 }
 
 void DialogDesk::enter(std::string ticket, Pending pending) {
@@ -45,8 +46,7 @@ std::optional<DialogRequest> DialogDesk::hand_out(const std::string& ticket) {
   return DialogRequest{it->second.kind, it->second.options};
 }
 
-asio::awaitable<std::optional<DialogRequest>> DialogDesk::take(std::string ticket,
-                                                               std::chrono::milliseconds patience) {
+asio::awaitable<std::optional<DialogRequest>> DialogDesk::take(std::string ticket, std::chrono::milliseconds patience) {
   if (auto request = hand_out(ticket)) co_return request;
   // The page asks right after sending the call, so the call may still be on its way.
   auto timer = std::make_shared<asio::steady_timer>(executor_, patience);

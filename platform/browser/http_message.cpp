@@ -18,7 +18,6 @@ bool is_token_char(char c) {
 
 bool is_token(std::string_view s) { return !s.empty() && std::ranges::all_of(s, is_token_char); }
 
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -26,7 +25,8 @@ std::string_view trim(std::string_view s) {
 }
 
 bool has_control_char(std::string_view s) {
-  return std::ranges::any_of(s, [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f; });
+  return std::ranges::any_of(s,
+                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f; });
 }
 
 std::string_view reason_phrase(int status) {
@@ -79,8 +79,7 @@ std::optional<Request> parse_head(std::string_view head) {
   std::string_view method = line.substr(0, first_space);
   std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
   std::string_view version = line.substr(last_space + 1);
-  if (!is_token(method) || target.empty() || target.find(' ') != std::string_view::npos ||
-      has_control_char(target))
+  if (!is_token(method) || target.empty() || target.find(' ') != std::string_view::npos || has_control_char(target))
     return std::nullopt;
   if (version == "HTTP/1.1") request.minor_version = 1;
   else if (version == "HTTP/1.0") request.minor_version = 0;

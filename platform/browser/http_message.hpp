@@ -12,7 +12,7 @@ namespace vexo::platform::http {
 struct Request {
   std::string method;
   std::string target;
-  int minor_version = 1;  // HTTP/1.<minor_version>
+  int minor_version = 1;                                     // HTTP/1.<minor_version>
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;
 

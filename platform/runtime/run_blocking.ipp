@@ -35,8 +35,9 @@ asio::awaitable<std::invoke_result_t<Fn>> Runtime::run_on_own_thread(Fn fn) {
       std::optional<Handler> handler;
       asio::executor_work_guard<asio::associated_executor_t<Handler, asio::io_context::executor_type>> work;
     };
-    auto call = std::make_shared<Call>(
-        Call{std::move(fn), std::nullopt, asio::make_work_guard(asio::get_associated_executor(handler, io_.get_executor()))});
+    auto call =
+        std::make_shared<Call>(Call{std::move(fn), std::nullopt,
+                                    asio::make_work_guard(asio::get_associated_executor(handler, io_.get_executor()))});
     call->handler.emplace(std::move(handler));
     auto complete = [](std::shared_ptr<Call> done, std::exception_ptr failure, Result result) {
       auto executor = done->work.get_executor();

@@ -13,9 +13,8 @@ std::string not_found(std::string_view name) { return fmt::format("Command {} no
 
 }  // namespace
 
-CallRouter::CallRouter(std::string key, std::span<const Grant> grants,
-                       std::span<const std::unique_ptr<Bridge>> bridges, const StateRegistry& states,
-                       CommandHandler handler, Runtime& runtime)
+CallRouter::CallRouter(std::string key, std::span<const Grant> grants, std::span<const std::unique_ptr<Bridge>> bridges,
+                       const StateRegistry& states, CommandHandler handler, Runtime& runtime)
     : key_(std::move(key)),
       grants_(grants),
       bridges_(bridges),
@@ -25,8 +24,7 @@ CallRouter::CallRouter(std::string key, std::span<const Grant> grants,
 
 bool CallRouter::key_accepted(std::string_view key) const { return key_equals(key_, key); }
 
-void CallRouter::route(std::string_view key, std::string name, Json args, const CallOrigin& origin,
-                       Reply reply) const {
+void CallRouter::route(std::string_view key, std::string name, Json args, const CallOrigin& origin, Reply reply) const {
   if (!key_accepted(key)) {
     reply.reject("Invalid invocation key");
     return;

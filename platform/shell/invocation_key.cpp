@@ -66,8 +66,7 @@ std::string new_invocation_key() {
 bool key_equals(std::string_view expected, std::string_view given) {
   if (expected.size() != given.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
+  for (std::size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
   return diff == 0;
 }
 

@@ -19,14 +19,16 @@ SqlValue sql_value(const Json& value, std::size_t index) {
     case Json::value_t::number_integer: return value.get<std::int64_t>();
     case Json::value_t::number_unsigned: {
       auto n = value.get<std::uint64_t>();
-      if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(n);
+      if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(n);
       return static_cast<double>(n);
     }
     case Json::value_t::number_float: return value.get<double>();
     case Json::value_t::string: return std::string_view(value.get_ref<const std::string&>());
     default:
       // Keys in ascending order, as every key/value map the program writes.
-      throw SqlError(fmt::format("param {}: unsupported JSON type for SQLite ({})", index, nlohmann::json(value).dump()));
+      throw SqlError(
+          fmt::format("param {}: unsupported JSON type for SQLite ({})", index, nlohmann::json(value).dump()));
   }
 }
 

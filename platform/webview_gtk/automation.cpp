@@ -39,8 +39,9 @@ void accept_automation(WebKitWebContext* context, const AppConfig& config, WebKi
   char dot = 0;
   std::istringstream(config.version) >> automation->major >> dot >> automation->minor >> dot >> automation->micro;
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_session), automation,
-                        [](gpointer data, GClosure*) { delete static_cast<Automation*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_session), automation,
+      [](gpointer data, GClosure*) { delete static_cast<Automation*>(data); }, GConnectFlags{});
 }
 
 }  // namespace vexo::platform

@@ -122,8 +122,7 @@ void on_response(GtkWidget* dialog, Reply reply, Answer answer) {
   };
   auto* pending = new Pending{std::move(reply), std::move(answer)};
   g_signal_connect_data(
-      dialog, "response",
-      G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+      dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
         auto* p = static_cast<Pending*>(data);
         p->reply.resolve(p->answer(self, response));
         gtk_widget_destroy(GTK_WIDGET(self));
@@ -142,9 +141,9 @@ GtkWidget* file_chooser(GtkWindow* parent, GtkFileChooserAction action, const st
 
 void show_message_box(GtkWindow* parent, const std::string& default_title, const MessageOptions& options,
                       GtkButtonsType buttons, Reply reply, bool answers_choice) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             options.type,
-                                             buttons, "%s", options.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             options.type, buttons, "%s", options.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), options.title.empty() ? default_title.c_str() : options.title.c_str());
   on_response(dialog, std::move(reply), [answers_choice](GtkDialog*, gint response) -> Json {
     if (!answers_choice) return nullptr;
@@ -182,7 +181,8 @@ void GtkDialogs::open(const Json& options, Reply reply) {
       if (!multiple) return take_string(gtk_file_chooser_get_filename(picked));
       Json paths = Json::array();
       GSList* names = gtk_file_chooser_get_filenames(picked);
-      for (GSList* at = names; at != nullptr; at = at->next) paths.push_back(take_string(static_cast<gchar*>(at->data)));
+      for (GSList* at = names; at != nullptr; at = at->next)
+        paths.push_back(take_string(static_cast<gchar*>(at->data)));
       g_slist_free(names);
       return paths;
     });

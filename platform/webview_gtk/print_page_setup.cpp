@@ -21,6 +21,8 @@ constexpr const char* kAutomatedPrintFailure = "a window under automation opens 
 // Runs in every frame before its own scripts; acts only in the frames the interface prints from
 // (blob: documents inside the window's page). It reads the @page rule when print is called, so
 // the document's styles are complete by then.
+// The script keeps the layout of JavaScript.
+// clang-format off
 std::string print_frame_script(bool automated) {
   std::string refuse = automated ? std::string("throw new Error('") + kAutomatedPrintFailure + "');" : "";
   return R"js((() => {
@@ -54,6 +56,7 @@ std::string print_frame_script(bool automated) {
   };
 })();)js";
 }
+// clang-format on
 
 void add_print_frame_script(WebKitUserContentManager* manager, bool automated) {
   WebKitUserScript* script =
@@ -83,8 +86,8 @@ void apply(const PageSetupRequest& request, WebKitPrintOperation* operation) {
     gtk_page_setup_set_paper_size(setup, a4);
     gtk_paper_size_free(a4);
   }
-  gtk_page_setup_set_orientation(setup, request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                          : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup,
+                                 request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
   using SetMargin = void (*)(GtkPageSetup*, gdouble, GtkUnit);
   const SetMargin setters[4] = {gtk_page_setup_set_top_margin, gtk_page_setup_set_right_margin,
                                 gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin};
@@ -129,7 +132,7 @@ PrintPageSetup::PrintPageSetup(WebKitUserContentManager* manager, WebKitWebView*
 }
 
 gboolean PrintPageSetup::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                gpointer self) {
+                                    gpointer self) {
   std::optional<PageSetupRequest> request;
   if (jsc_value_is_string(message)) {
     char* text = jsc_value_to_string(message);

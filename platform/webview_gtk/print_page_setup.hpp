@@ -32,7 +32,7 @@ class PrintPageSetup {
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer self);
+                             gpointer self);
   static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
 
   // The request posted by the frame whose print comes next: a frame calls print only once its

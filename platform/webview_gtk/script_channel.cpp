@@ -103,15 +103,17 @@ void ScriptChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) 
   CallOrigin origin{window_label_, uri != nullptr && is_own_uri(uri)};
 
   auto pending = std::make_shared<PendingAnswer>(reply, jsc_value_get_context(message));
-  router_.route(call.key, std::move(call.cmd), std::move(call.args), origin,
-                Reply([pending](Outcome outcome) mutable {
-                  // The text is made where the answer was: a long list is megabytes of it, which
-                  // would hold up the window's main thread. The reply is moved on, so that it is
-                  // released on the main thread only.
-                  on_main_thread([held = std::move(pending), answer = answer_text(outcome)] { held->answer(answer); });
-                }));
+  Reply to_page([pending](Outcome outcome) mutable {
+    // The text is made where the answer was: a long list is megabytes of it, which would hold up
+    // the window's main thread. The reply is moved on, so that it is released on the main thread
+    // only.
+    on_main_thread([held = std::move(pending), answer = answer_text(outcome)] { held->answer(answer); });
+  });
+  router_.route(call.key, std::move(call.cmd), std::move(call.args), origin, std::move(to_page));
 }
 
+// The script keeps the layout of JavaScript.
+// clang-format off
 std::string channel_invoke_script(const std::string& key) {
   // JSON text is a valid JavaScript string literal.
   std::string literal = Json(key).dump();
@@ -132,5 +134,6 @@ std::string channel_invoke_script(const std::string& key) {
   Object.defineProperty(window, '__VEXO_INVOKE__', { value: invoke });
 })();)js";
 }
+// clang-format on
 
 }  // namespace vexo::platform

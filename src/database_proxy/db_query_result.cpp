@@ -72,8 +72,7 @@ class DbQueryResultFields final : public RecordFields {
   DbQueryResult take() { return std::move(result_); }
 
  private:
-  static constexpr std::array<std::string_view, 5> KEYS{"success", "data", "error", "rowsAffected",
-                                                          "lastInsertId"};
+  static constexpr std::array<std::string_view, 5> KEYS{"success", "data", "error", "rowsAffected", "lastInsertId"};
 
   Fault set_data(const Json& value) {
     if (!value.is_array()) return invalid_type(value, "a sequence");

@@ -11,7 +11,8 @@ namespace vexo::database_proxy {
 asio::awaitable<platform::Json> execute_host_query(CommandContext& context) {
   DbQuery query = query_argument(context.args(), "query");
   network::db_log("execute_host_query is deprecated — queries go through the TCP handler");
-  co_return to_json(DbQueryResult::failure(fmt::format("execute_host_query is no longer used; query was: {}", query.sql)));
+  co_return to_json(
+      DbQueryResult::failure(fmt::format("execute_host_query is no longer used; query was: {}", query.sql)));
 }
 
 }  // namespace vexo::database_proxy

@@ -36,15 +36,15 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
   if (!welcome) fail(fmt::format("Failed to read welcome from host: timed out after {} ms", limits.welcome.count()));
   if (welcome->outcome == network::LineRead::Outcome::Failed)
     fail(fmt::format("Failed to read welcome from host: {}", welcome->error));
-  if (welcome->outcome == network::LineRead::Outcome::TooLong) fail(fmt::format("Failed to read welcome from host: {}", too_long));
+  if (welcome->outcome == network::LineRead::Outcome::TooLong)
+    fail(fmt::format("Failed to read welcome from host: {}", too_long));
 
   std::string request = write_db_query(query) + "\n";
   if (auto [error, sent] = co_await asio::async_write(socket, asio::buffer(request), platform::kAsTuple); error)
     fail(fmt::format("Failed to send query to host: {}", network::describe_error(error)));
 
   auto response = co_await platform::within(lines.next(), limits.response);
-  if (!response)
-    fail(fmt::format("Failed to read response from host: timed out after {} ms", limits.response.count()));
+  if (!response) fail(fmt::format("Failed to read response from host: timed out after {} ms", limits.response.count()));
   if (response->outcome == network::LineRead::Outcome::Failed)
     fail(fmt::format("Failed to read response from host: {}", response->error));
   if (response->outcome == network::LineRead::Outcome::End) fail("Host closed connection without response");
@@ -57,8 +57,7 @@ asio::awaitable<DbQueryResult> exchange(platform::Runtime& runtime, std::string 
   } catch (const JsonReadError& e) {
     fail(fmt::format("Failed to parse host response '{}': {}", line, e.what()));
   }
-  if (!result.success)
-    network::db_log(fmt::format("Host reported error: {}", result.error.value_or("(none)")));
+  if (!result.success) network::db_log(fmt::format("Host reported error: {}", result.error.value_or("(none)")));
   std::error_code ignored;
   socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   co_return result;

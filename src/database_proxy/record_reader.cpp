@@ -75,7 +75,8 @@ void read_record(const Json& value, RecordFields& fields) {
     for (auto it = value.begin(); it != value.end(); ++it)
       if (auto index = field_index(fields, it.key())) check(fields.set(*index, it.value()));
   } else if (value.is_array()) {
-    if (value.empty() || value.size() > fields.names().size()) throw JsonReadError(invalid_length(fields, value.size()));
+    if (value.empty() || value.size() > fields.names().size())
+      throw JsonReadError(invalid_length(fields, value.size()));
     for (std::size_t i = 0; i < value.size(); ++i) check(fields.set(i, value[i]));
   } else {
     throw JsonReadError(invalid_type(fields, value));

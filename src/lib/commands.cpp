@@ -58,12 +58,12 @@ bool dispatch_command(platform::Invocation& call) {
     if (command.name != call.name) continue;
     auto manager = call.state<network::NetworkManager>();
     if (!manager) {
-      call.reply.reject(fmt::format("state not managed for command `{}`: the network state was never registered",
-                                    command.name));
+      call.reply.reject(
+          fmt::format("state not managed for command `{}`: the network state was never registered", command.name));
       return true;
     }
-    call.runtime->spawn(run_command(command, std::move(call.args), std::move(manager), *call.runtime,
-                                    std::move(call.reply)));
+    call.runtime->spawn(
+        run_command(command, std::move(call.args), std::move(manager), *call.runtime, std::move(call.reply)));
     return true;
   }
   return false;

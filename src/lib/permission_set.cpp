@@ -14,6 +14,7 @@ struct BridgeGrants {
 // load, execute and select, the dialog bridge's open, the file bridge's read_text_file): the
 // groups it was drawn from are granted whole, and a grant for an operation that no bridge of this
 // program answers opens nothing.
+// clang-format off
 const BridgeGrants kPermissionSet[] = {
     {"sql", {"load", "execute", "select"}},
     {"dialog", {"open", "save", "message", "ask", "confirm"}},
@@ -43,6 +44,7 @@ const BridgeGrants kPermissionSet[] = {
       "is_resizable", "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled",
       "is_always_on_top", "internal_toggle_maximize"}},
 };
+// clang-format on
 
 }  // namespace
 

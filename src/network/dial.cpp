@@ -55,9 +55,8 @@ Resolved resolve(const std::string& host, std::uint16_t port) {
 // can stop waiting on; its late answer is then dropped.
 asio::awaitable<Resolved> resolve_on_pool(platform::Runtime& runtime, std::string host, std::uint16_t port) {
   auto channel = std::make_shared<ResolveChannel>(co_await asio::this_coro::executor, 1);
-  asio::post(runtime.blocking_pool(), [channel, host = std::move(host), port] {
-    channel->try_send(asio::error_code{}, resolve(host, port));
-  });
+  asio::post(runtime.blocking_pool(),
+             [channel, host = std::move(host), port] { channel->try_send(asio::error_code{}, resolve(host, port)); });
   auto [error, resolved] = co_await channel->async_receive(platform::kAsTuple);
   if (error) co_return Resolved{{}, describe_error(error)};
   co_return resolved;

@@ -20,8 +20,7 @@ inline constexpr std::chrono::milliseconds PROBE_TIMEOUT{200};
 inline constexpr std::size_t MAX_DISCOVERED_HOSTS = 10;
 inline constexpr std::array<std::string_view, 5> COMMON_SUBNETS{"192.168.1", "192.168.0", "192.168.3", "10.0.0",
                                                                 "172.16.0"};
-inline constexpr std::array<std::string_view, 4> IPV6_FALLBACK_SUBNETS{"192.168.1", "192.168.0", "10.0.0",
-                                                                       "172.16.0"};
+inline constexpr std::array<std::string_view, 4> IPV6_FALLBACK_SUBNETS{"192.168.1", "192.168.0", "10.0.0", "172.16.0"};
 
 // Set to a comma-separated list of loopback subnets ("127.0.0,127.1.2"), discovery scans exactly
 // those, in order, and neither learns the local address nor touches the network: what tests and

@@ -42,8 +42,8 @@ int interrupt_when_watched(void* watched) {
 }
 
 Database open_host_connection(const std::filesystem::path& db_path) {
-  constexpr int OPEN_FLAGS = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                             SQLITE_OPEN_EXRESCODE;
+  constexpr int OPEN_FLAGS =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   auto open_failure = [&](std::string_view description) {
     return Failure{fmt::format("Failed to open DB at {}: {}", quoted_path(db_path), description)};
   };
@@ -146,8 +146,7 @@ std::string result_too_large_text() {
   return fmt::format("Result too large: an answer may hold at most {} bytes", MAX_RESPONSE_LINE);
 }
 
-DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query,
-                             const StatementWatch* watch) {
+DbQueryResult run_host_query(const std::filesystem::path& db_path, const DbQuery& query, const StatementWatch* watch) {
   try {
     Database db = open_host_connection(db_path);
     if (watch)

@@ -34,8 +34,7 @@ struct StatementWatch {
 // (opened, used and closed within the call; the file is created when missing) and answers its
 // result. Never throws for a database failure: every failure is a result with success false.
 // Blocks its thread: call it on the blocking pool.
-database_proxy::DbQueryResult run_host_query(const std::filesystem::path& db_path,
-                                             const database_proxy::DbQuery& query,
+database_proxy::DbQueryResult run_host_query(const std::filesystem::path& db_path, const database_proxy::DbQuery& query,
                                              const StatementWatch* watch = nullptr);
 
 }  // namespace vexo::network

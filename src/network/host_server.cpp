@@ -47,7 +47,9 @@ using DbPath = std::shared_ptr<const std::filesystem::path>;
 // handshake) before it accepts again.
 constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
 
-std::string peer_text(const tcp::endpoint& peer) { return fmt::format("{}:{}", peer.address().to_string(), peer.port()); }
+std::string peer_text(const tcp::endpoint& peer) {
+  return fmt::format("{}:{}", peer.address().to_string(), peer.port());
+}
 
 // The listener, with the system's largest backlog, so that a burst of connects is queued rather
 // than refused. SO_REUSEADDR on Linux never lets a second listener share the port; it lets a
@@ -131,9 +133,8 @@ std::string answer_line(std::string_view request, const std::filesystem::path& d
 }
 
 // `line` is a request line as read, white space around it included.
-asio::awaitable<std::string> answer(std::string line, const DbPath& db_path, tcp::socket& connection,
-                                    bool watch_hangup, std::optional<std::error_code>& stream_end,
-                                    platform::Runtime& runtime) {
+asio::awaitable<std::string> answer(std::string line, const DbPath& db_path, tcp::socket& connection, bool watch_hangup,
+                                    std::optional<std::error_code>& stream_end, platform::Runtime& runtime) {
   auto watch = std::make_shared<HangupWatch>(HangupWatch{std::make_shared<StatementWatch>(), false, std::nullopt});
   watch->statement->deadline = std::chrono::steady_clock::now() + HOST_RESPONSE_LIMIT;
   if (watch_hangup)
@@ -202,8 +203,7 @@ asio::awaitable<void> handle_host_client(tcp::socket connection, std::string pee
         // A client whose stream has ended, or that sent more ahead, is waiting for its answer;
         // otherwise the end of its stream while the statement runs means it has gone.
         bool watch_hangup = !lines.ended() && !lines.has_buffered();
-        response =
-            co_await answer(std::move(read.text), db_path, connection, watch_hangup, stream_end, runtime);
+        response = co_await answer(std::move(read.text), db_path, connection, watch_hangup, stream_end, runtime);
         break;
       }
     }
@@ -234,8 +234,9 @@ bool passes(const std::error_code& error) {
 }
 
 // `own_port` counts the port as this process's own for as long as the loop accepts.
-asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener, [[maybe_unused]] ServedPort own_port,
-                                             DbPath db_path, platform::Runtime& runtime) {
+asio::awaitable<void> serve_host_connections(std::shared_ptr<tcp::acceptor> listener,
+                                             [[maybe_unused]] ServedPort own_port, DbPath db_path,
+                                             platform::Runtime& runtime) {
   // Made before it is needed: once accept fails for want of descriptors, nothing new should need
   // making (UndefinedBehaviorSanitizer checks a new object's type through a pipe, and calls the
   // object invalid when no pipe opens).

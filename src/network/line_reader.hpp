@@ -76,8 +76,8 @@ class LineReader {
   asio::ip::tcp::socket& socket_;
   LineLimits limits_;
   std::string buffer_;
-  std::size_t scanned_ = 0;       // bytes of buffer_ known to hold no line feed
-  std::size_t line_held_ = 0;     // budget still taken for the line last answered
+  std::size_t scanned_ = 0;    // bytes of buffer_ known to hold no line feed
+  std::size_t line_held_ = 0;  // budget still taken for the line last answered
   bool ended_ = false;
 };
 

@@ -17,9 +17,8 @@ const RUNNERS = 180;
 /** Bibs whose tail is another runner's bib: a scan cut to its tail would record someone else. */
 const OTHER_RACE_BIBS = [174, 175];
 
-const { SET_UP_FINISHED } = (
-  await runnerImport(fileURLToPath(new URL('../support/set-up-finished.ts', import.meta.url)), { configFile: false })
-).module;
+const { SET_UP_FINISHED } = (await runnerImport(fileURLToPath(new URL('../support/set-up-finished.ts', import.meta.url)), { configFile: false }))
+  .module;
 
 const label = (bib) => String(bib).padStart(6, '0');
 
@@ -52,16 +51,29 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     return answer.value;
   };
   const storedBibs = async (raceId) =>
-    (await select('SELECT f.place, a.bib_number AS bib FROM finishes f LEFT JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place', [raceId]));
+    await select(
+      'SELECT f.place, a.bib_number AS bib FROM finishes f LEFT JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place',
+      [raceId],
+    );
 
   /** The stored finishes are the expected bibs at places 1, 2, 3 …: every runner once, in order. */
   const assertStoredInOrder = async (raceId, expected) => {
-    const stored = await eventually(async () => {
-      const rows = await storedBibs(raceId);
-      return rows.length >= expected.length ? rows : undefined;
-    }, { what: `${expected.length} stored finishes`, ms: 20_000 });
-    assert.deepEqual(stored.map((row) => row.bib), expected, 'the stored bibs are not the scans in order');
-    assert.deepEqual(stored.map((row) => row.place), expected.map((_, i) => i + 1));
+    const stored = await eventually(
+      async () => {
+        const rows = await storedBibs(raceId);
+        return rows.length >= expected.length ? rows : undefined;
+      },
+      { what: `${expected.length} stored finishes`, ms: 20_000 },
+    );
+    assert.deepEqual(
+      stored.map((row) => row.bib),
+      expected,
+      'the stored bibs are not the scans in order',
+    );
+    assert.deepEqual(
+      stored.map((row) => row.place),
+      expected.map((_, i) => i + 1),
+    );
   };
 
   const openRace = async (raceId) => {
@@ -147,10 +159,17 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
 
   inSession('capture: a race day is set up in the window’s database', async () => {
     driver = currentDriver();
-    await eventually(async () => ((await select(SET_UP_FINISHED))[0]?.n === 1 ? true : undefined), { what: 'the set-up of the database', ms: 30_000 });
+    await eventually(async () => ((await select(SET_UP_FINISHED))[0]?.n === 1 ? true : undefined), {
+      what: 'the set-up of the database',
+      ms: 30_000,
+    });
     meetingId = await sql("INSERT INTO meetings (name, date, venue, status) VALUES ('Winter League', '2026-07-04', 'Oak Park', 'active')");
     const teamId = await sql("INSERT INTO teams (meeting_id, name, short_code) VALUES (?, 'Riverside Runners', 'RVR')", [meetingId]);
-    for (const [key, name] of [['main', 'U13 Girls'], ['faults', 'U15 Girls'], ['other', 'U11 Boys']])
+    for (const [key, name] of [
+      ['main', 'U13 Girls'],
+      ['faults', 'U15 Girls'],
+      ['other', 'U11 Boys'],
+    ])
       raceIds[key] = await sql("INSERT INTO races (meeting_id, name, distance_km, status) VALUES (?, ?, 3, 'pending')", [meetingId, name]);
     for (let bib = 1; bib <= RUNNERS; bib += 1) {
       const id = await sql(
@@ -164,134 +183,211 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow, ca
     xdotool(['windowfocus', '--sync', mainWindow()]);
   });
 
-  inSession('capture: scans at 5 a second while the official clicks, types times and answers boxes are stored whole and in order', async () => {
-    await openRace(raceIds.main);
-    const odd = Array.from({ length: RUNNERS / 2 }, (_, i) => 2 * i + 1).filter((bib) => !OTHER_RACE_BIBS.includes(bib));
-    const bibs = [...shuffled(odd, 7), ...OTHER_RACE_BIBS];
-    const queue = [...bibs];
-    const button = (text) => ({ click: () => pointOf(driver, origin, 'button', text) });
-    // The mouse may lag behind on a busy machine: what depends on a click waits until it has landed.
-    const landed = (probe, what) => () => eventually(async () => ((await driver.executeScript(probe)) ? true : undefined), { what, ms: 15_000 });
-    const boxShown = landed('return document.querySelector(".capture-confirm") !== null', 'the confirmation box');
-    const boxButton = (text) => ({
-      click: () => pointOf(driver, origin, '.capture-confirm button', text),
-      check: landed('return document.querySelector(".capture-confirm") === null', 'the box to close'),
-    });
-    const asking = (text) => ({ ...button(text), check: boxShown });
-    const row = { click: () => visibleRowPoint('athlete') };
-    const typed = (text) => [...text].map((key) => ({ key }));
-    const times = [];
-    const timeField = {
-      click: async () => {
-        const point = await visibleRowPoint('time');
-        times.push(point.place);
-        return point;
-      },
-      // The list may have scrolled on by one row when the click lands: any row's time field will do.
-      check: landed(`return document.activeElement?.getAttribute('aria-label')?.startsWith('Time of place ') === true`, 'a time field focused'),
-    };
-    const boxes = [];
-    const boxIsOpen = async () => {
-      const text = await driver.executeScript('return document.querySelector(".capture-confirm p")?.textContent ?? null');
-      assert.notEqual(text, null, 'the confirmation box closed before it was answered');
-      const held = await driver.executeScript('return document.querySelector(".capture-confirm .held")?.textContent ?? ""');
-      boxes.push({ text, held });
-    };
-    const boxCheck = { check: boxIsOpen };
-    const steps = [
-      {}, {}, {},
-      button('🏁 Finish Order'), button('🏁 Finish Order'), button('🏁 Finish Order'),
-      button('🏁 Finish Order'), {}, row,
-      {}, {}, {}, {}, {}, {}, {}, row,
-      timeField, {}, ...typed('1:02:03'), { key: '\n' },
-      button('▶ Start Race'), {}, {},
-      asking('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Cancel'),
-      {}, asking('🗑 Clear'), {}, {}, boxCheck, {}, boxButton('Cancel'),
-      {}, asking('↩ Undo'), {}, {}, boxCheck, {}, boxButton('Yes'),
-      {}, row,
-      timeField, {}, ...typed('12:34.5'), { key: '\n' },
-      button('🏁 Finish Order'), row, { click: () => visibleRowPoint('time') }, {},
-      button('🏁 Finish Order'), { click: () => pointOf(driver, origin, 'h1') },
-      button('✓ Finish Race'), {}, { click: () => pointOf(driver, origin, 'h1') },
-    ];
-    // The scanner never pauses for the official; the slots beyond the steps only scan.
-    const slots = bibs.map((bib, i) => ({ scan: bib, ...(steps[i] ?? {}) }));
-    assert.ok(slots.length > steps.length, 'more steps than scans');
-    await runSlots(slots);
+  inSession(
+    'capture: scans at 5 a second while the official clicks, types times and answers boxes are stored whole and in order',
+    async () => {
+      await openRace(raceIds.main);
+      const odd = Array.from({ length: RUNNERS / 2 }, (_, i) => 2 * i + 1).filter((bib) => !OTHER_RACE_BIBS.includes(bib));
+      const bibs = [...shuffled(odd, 7), ...OTHER_RACE_BIBS];
+      const queue = [...bibs];
+      const button = (text) => ({ click: () => pointOf(driver, origin, 'button', text) });
+      // The mouse may lag behind on a busy machine: what depends on a click waits until it has landed.
+      const landed = (probe, what) => () => eventually(async () => ((await driver.executeScript(probe)) ? true : undefined), { what, ms: 15_000 });
+      const boxShown = landed('return document.querySelector(".capture-confirm") !== null', 'the confirmation box');
+      const boxButton = (text) => ({
+        click: () => pointOf(driver, origin, '.capture-confirm button', text),
+        check: landed('return document.querySelector(".capture-confirm") === null', 'the box to close'),
+      });
+      const asking = (text) => ({ ...button(text), check: boxShown });
+      const row = { click: () => visibleRowPoint('athlete') };
+      const typed = (text) => [...text].map((key) => ({ key }));
+      const times = [];
+      const timeField = {
+        click: async () => {
+          const point = await visibleRowPoint('time');
+          times.push(point.place);
+          return point;
+        },
+        // The list may have scrolled on by one row when the click lands: any row's time field will do.
+        check: landed(`return document.activeElement?.getAttribute('aria-label')?.startsWith('Time of place ') === true`, 'a time field focused'),
+      };
+      const boxes = [];
+      const boxIsOpen = async () => {
+        const text = await driver.executeScript('return document.querySelector(".capture-confirm p")?.textContent ?? null');
+        assert.notEqual(text, null, 'the confirmation box closed before it was answered');
+        const held = await driver.executeScript('return document.querySelector(".capture-confirm .held")?.textContent ?? ""');
+        boxes.push({ text, held });
+      };
+      const boxCheck = { check: boxIsOpen };
+      const steps = [
+        {},
+        {},
+        {},
+        button('🏁 Finish Order'),
+        button('🏁 Finish Order'),
+        button('🏁 Finish Order'),
+        button('🏁 Finish Order'),
+        {},
+        row,
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        row,
+        timeField,
+        {},
+        ...typed('1:02:03'),
+        { key: '\n' },
+        button('▶ Start Race'),
+        {},
+        {},
+        asking('↩ Undo'),
+        {},
+        {},
+        boxCheck,
+        {},
+        boxButton('Cancel'),
+        {},
+        asking('🗑 Clear'),
+        {},
+        {},
+        boxCheck,
+        {},
+        boxButton('Cancel'),
+        {},
+        asking('↩ Undo'),
+        {},
+        {},
+        boxCheck,
+        {},
+        boxButton('Yes'),
+        {},
+        row,
+        timeField,
+        {},
+        ...typed('12:34.5'),
+        { key: '\n' },
+        button('🏁 Finish Order'),
+        row,
+        { click: () => visibleRowPoint('time') },
+        {},
+        button('🏁 Finish Order'),
+        { click: () => pointOf(driver, origin, 'h1') },
+        button('✓ Finish Race'),
+        {},
+        { click: () => pointOf(driver, origin, 'h1') },
+      ];
+      // The scanner never pauses for the official; the slots beyond the steps only scan.
+      const slots = bibs.map((bib, i) => ({ scan: bib, ...(steps[i] ?? {}) }));
+      assert.ok(slots.length > steps.length, 'more steps than scans');
+      await runSlots(slots);
 
-    // The last scans are stored a moment after the scanner has stopped.
-    await eventually(async () => ((await storedBibs(raceIds.main)).length >= bibs.length - 1 ? true : undefined), {
-      what: 'the last scans stored',
-      ms: 20_000,
-    }).catch(async (error) => {
-      const seen = await driver.executeScript('return { clicked: window.__clicked, toasts: window.__toasts }');
-      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-    });
-    await sleep(1000);
-    const shown = await driver.executeScript('return window.__toasts');
-    // A yes removes the place named, or nothing when scans made before Undo was pressed were stored after it.
-    const removed = shown.filter((t) => t === 'Last entry removed').length;
-    const kept = shown.filter((t) => /^Place #\d+ \(Surname\d+\) was not removed: newer places/.test(t)).length;
-    const undone = boxes.filter((b) => b.text.startsWith('Remove place')).at(-1);
-    const expected = [...queue];
-    if (removed === 1) {
-      const surname = /\((Surname\d+)\)/.exec(undone.text)[1];
-      expected.splice(expected.indexOf(Number(surname.slice(7))), 1);
-    }
-    await assertStoredInOrder(raceIds.main, expected);
-    // The scanner's Enter never answered a box: every box waited for the official's click, with scans held in sight.
-    assert.equal(boxes.length, 3);
-    assert.ok(boxes.every((b) => /scans? waits?/.test(b.held)), `a box showed no waiting scans: ${JSON.stringify(boxes)}`);
-    assert.equal(removed + kept, 1, `the yes to Undo removed ${removed} places and kept ${kept}`);
-    const warnings = shown.filter((t) => t.includes('not this race'));
-    assert.equal(warnings.length, OTHER_RACE_BIBS.length, JSON.stringify(warnings));
-    assert.deepEqual(await select("SELECT name, status FROM races WHERE id = ?", [raceIds.main]), [{ name: 'U13 Girls', status: 'finished' }]);
-    const timed = await select("SELECT place, finish_time FROM finishes WHERE race_id = ? AND finish_time IS NOT NULL ORDER BY place", [raceIds.main]);
-    assert.deepEqual(timed.map((t) => t.finish_time).sort(), ['1:02:03', '12:34.5'].sort(), JSON.stringify({ timed, times }));
-    const clicked = await driver.executeScript('return window.__clicked');
-    console.log(
-      `     scans sent ${bibs.length}, stored ${expected.length} in order (${removed} removed by the official's Undo), ` +
-        `refused in plain sight 0, stored with a warning ${warnings.length}; clicks seen ${clicked.length}; ` +
-        `boxes held ${boxes.map((b) => b.held.match(/^\d+/)?.[0] ?? '?').join('/')} scans; notifications ${shown.length}`,
-    );
+      // The last scans are stored a moment after the scanner has stopped.
+      await eventually(async () => ((await storedBibs(raceIds.main)).length >= bibs.length - 1 ? true : undefined), {
+        what: 'the last scans stored',
+        ms: 20_000,
+      }).catch(async (error) => {
+        const seen = await driver.executeScript('return { clicked: window.__clicked, toasts: window.__toasts }');
+        throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+      });
+      await sleep(1000);
+      const shown = await driver.executeScript('return window.__toasts');
+      // A yes removes the place named, or nothing when scans made before Undo was pressed were stored after it.
+      const removed = shown.filter((t) => t === 'Last entry removed').length;
+      const kept = shown.filter((t) => /^Place #\d+ \(Surname\d+\) was not removed: newer places/.test(t)).length;
+      const undone = boxes.filter((b) => b.text.startsWith('Remove place')).at(-1);
+      const expected = [...queue];
+      if (removed === 1) {
+        const surname = /\((Surname\d+)\)/.exec(undone.text)[1];
+        expected.splice(expected.indexOf(Number(surname.slice(7))), 1);
+      }
+      await assertStoredInOrder(raceIds.main, expected);
+      // The scanner's Enter never answered a box: every box waited for the official's click, with scans held in sight.
+      assert.equal(boxes.length, 3);
+      assert.ok(
+        boxes.every((b) => /scans? waits?/.test(b.held)),
+        `a box showed no waiting scans: ${JSON.stringify(boxes)}`,
+      );
+      assert.equal(removed + kept, 1, `the yes to Undo removed ${removed} places and kept ${kept}`);
+      const warnings = shown.filter((t) => t.includes('not this race'));
+      assert.equal(warnings.length, OTHER_RACE_BIBS.length, JSON.stringify(warnings));
+      assert.deepEqual(await select('SELECT name, status FROM races WHERE id = ?', [raceIds.main]), [{ name: 'U13 Girls', status: 'finished' }]);
+      const timed = await select('SELECT place, finish_time FROM finishes WHERE race_id = ? AND finish_time IS NOT NULL ORDER BY place', [
+        raceIds.main,
+      ]);
+      assert.deepEqual(timed.map((t) => t.finish_time).sort(), ['1:02:03', '12:34.5'].sort(), JSON.stringify({ timed, times }));
+      const clicked = await driver.executeScript('return window.__clicked');
+      console.log(
+        `     scans sent ${bibs.length}, stored ${expected.length} in order (${removed} removed by the official's Undo), ` +
+          `refused in plain sight 0, stored with a warning ${warnings.length}; clicks seen ${clicked.length}; ` +
+          `boxes held ${boxes.map((b) => b.held.match(/^\d+/)?.[0] ?? '?').join('/')} scans; notifications ${shown.length}`,
+      );
 
-    // Clear answered yes: the scans made while its box was open are the race's first places.
-    const after = [3, 5, 7];
-    await runSlots([asking('🗑 Clear'), {}, {}, { scan: after[0] }, { scan: after[1], ...boxCheck }, { scan: after[2] }, boxButton('Yes')]);
-    await eventually(async () => ((await storedBibs(raceIds.main)).length === after.length ? true : undefined), { what: 'the held scans after the clear', ms: 20_000 });
-    await assertStoredInOrder(raceIds.main, after);
-  }, { ms: 180_000 });
+      // Clear answered yes: the scans made while its box was open are the race's first places.
+      const after = [3, 5, 7];
+      await runSlots([asking('🗑 Clear'), {}, {}, { scan: after[0] }, { scan: after[1], ...boxCheck }, { scan: after[2] }, boxButton('Yes')]);
+      await eventually(async () => ((await storedBibs(raceIds.main)).length === after.length ? true : undefined), {
+        what: 'the held scans after the clear',
+        ms: 20_000,
+      });
+      await assertStoredInOrder(raceIds.main, after);
+    },
+    { ms: 180_000 },
+  );
 
-  inSession('capture: scans that cannot be stored stay listed in order and are all stored with one action', async () => {
-    await openRace(raceIds.faults);
-    // The first finisher is entered in another race: recorded, with a warning, and marked in the list.
-    const bibs = [OTHER_RACE_BIBS[0], ...shuffled(Array.from({ length: 30 }, (_, i) => 2 * i + 2), 11)];
-    const failing = [];
-    const slots = bibs.map((bib) => ({ scan: bib }));
-    slots[8].check = () => sql("CREATE TRIGGER disk_full BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-    slots[20].check = async () => {
-      failing.push(...(await driver.executeScript('return [...document.querySelectorAll("[aria-label=\'Not stored\'] li")].map((li) => li.textContent)')));
-      await sql('DROP TRIGGER disk_full');
-    };
-    await runSlots(slots);
-    const status = await driver.executeScript('return document.querySelector(".scan-status").textContent.trim()');
-    assert.match(status, /^⚠ \d+ scans not stored/);
-    const listed = await driver.executeScript('return document.querySelectorAll("[aria-label=\'Not stored\'] li").length');
-    assert.equal(await driver.executeScript('return document.querySelector(".finish-table .elsewhere")?.title'), 'entered in U11 Boys, not this race');
-    // The list at its top, where the marked row stands, for a look at the screen as the official sees it.
-    await driver.executeScript('document.querySelector(".main-content").scrollTop = 0');
-    await sleep(300);
-    const picture = `${process.env.VEXO_TEST_RESULTS ?? process.env.HOME}/desktop-capture-not-stored.png`;
-    screenshot(mainWindow(), picture);
-    console.log(`     screenshot: ${picture}`);
-    await runSlots([{ click: () => pointOf(driver, origin, 'button', 'Store all again') }]);
-    await eventually(async () => ((await driver.executeScript('return document.querySelector("[aria-label=\'Not stored\']")')) === null ? true : undefined), {
-      what: 'the list of scans not stored to empty',
-      ms: 20_000,
-    });
-    await assertStoredInOrder(raceIds.faults, bibs);
-    console.log(`     scans sent ${bibs.length}, stored ${bibs.length} in order, refused in plain sight ${listed} (listed "Not stored" until stored again)`);
-    assert.ok(failing.length >= 8, `only ${failing.length} scans were listed while the database refused them`);
-    assert.ok(listed >= failing.length);
-  }, { ms: 120_000 });
+  inSession(
+    'capture: scans that cannot be stored stay listed in order and are all stored with one action',
+    async () => {
+      await openRace(raceIds.faults);
+      // The first finisher is entered in another race: recorded, with a warning, and marked in the list.
+      const bibs = [
+        OTHER_RACE_BIBS[0],
+        ...shuffled(
+          Array.from({ length: 30 }, (_, i) => 2 * i + 2),
+          11,
+        ),
+      ];
+      const failing = [];
+      const slots = bibs.map((bib) => ({ scan: bib }));
+      slots[8].check = () => sql("CREATE TRIGGER disk_full BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+      slots[20].check = async () => {
+        failing.push(
+          ...(await driver.executeScript('return [...document.querySelectorAll("[aria-label=\'Not stored\'] li")].map((li) => li.textContent)')),
+        );
+        await sql('DROP TRIGGER disk_full');
+      };
+      await runSlots(slots);
+      const status = await driver.executeScript('return document.querySelector(".scan-status").textContent.trim()');
+      assert.match(status, /^⚠ \d+ scans not stored/);
+      const listed = await driver.executeScript('return document.querySelectorAll("[aria-label=\'Not stored\'] li").length');
+      assert.equal(
+        await driver.executeScript('return document.querySelector(".finish-table .elsewhere")?.title'),
+        'entered in U11 Boys, not this race',
+      );
+      // The list at its top, where the marked row stands, for a look at the screen as the official sees it.
+      await driver.executeScript('document.querySelector(".main-content").scrollTop = 0');
+      await sleep(300);
+      const picture = `${process.env.VEXO_TEST_RESULTS ?? process.env.HOME}/desktop-capture-not-stored.png`;
+      screenshot(mainWindow(), picture);
+      console.log(`     screenshot: ${picture}`);
+      await runSlots([{ click: () => pointOf(driver, origin, 'button', 'Store all again') }]);
+      await eventually(
+        async () => ((await driver.executeScript('return document.querySelector("[aria-label=\'Not stored\']")')) === null ? true : undefined),
+        {
+          what: 'the list of scans not stored to empty',
+          ms: 20_000,
+        },
+      );
+      await assertStoredInOrder(raceIds.faults, bibs);
+      console.log(
+        `     scans sent ${bibs.length}, stored ${bibs.length} in order, refused in plain sight ${listed} (listed "Not stored" until stored again)`,
+      );
+      assert.ok(failing.length >= 8, `only ${failing.length} scans were listed while the database refused them`);
+      assert.ok(listed >= failing.length);
+    },
+    { ms: 120_000 },
+  );
 }

@@ -29,7 +29,11 @@ export async function runChecks() {
       console.log(`ok   ${name}`);
     } catch (error) {
       failed += 1;
-      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split('\n').join('\n     ')}`);
+      console.log(
+        `FAIL ${name}\n     ${String(error?.stack ?? error)
+          .split('\n')
+          .join('\n     ')}`,
+      );
     }
   }
   console.log(`${passed} passed, ${failed} failed`);

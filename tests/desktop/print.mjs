@@ -44,14 +44,41 @@ const PT = 25.4 / 72;
 const STEPS = [
   { xpath: "//article//button[normalize-space()='Open']" },
   { xpath: "//*[self::a or self::button][contains(normalize-space(), 'Reports')]" },
-  { xpath: "//button[contains(normalize-space(), 'Print Programme')]", print: 'programme', reported: true, pages: 1, left: 20 + 8 * PX, text: ['Programme of the Day', 'Open Mixed', '09:30'] },
+  {
+    xpath: "//button[contains(normalize-space(), 'Print Programme')]",
+    print: 'programme',
+    reported: true,
+    pages: 1,
+    left: 20 + 8 * PX,
+    text: ['Programme of the Day', 'Open Mixed', '09:30'],
+  },
   { xpath: "//button[@role='tab'][contains(normalize-space(), 'Labels')]" },
-  { xpath: "//button[contains(normalize-space(), 'Print Labels')]", print: 'labels', pages: 1, left: 10 + 0.5 * PT + 2.5, text: ['Dube, Lindiwe', 'Botha, Pieter', 'Naidoo, Anaya', '000101', '000102', '000103'] },
+  {
+    xpath: "//button[contains(normalize-space(), 'Print Labels')]",
+    print: 'labels',
+    pages: 1,
+    left: 10 + 0.5 * PT + 2.5,
+    text: ['Dube, Lindiwe', 'Botha, Pieter', 'Naidoo, Anaya', '000101', '000102', '000103'],
+  },
   { xpath: "//button[@role='tab'][contains(normalize-space(), 'Sheets')]" },
   // A race without entries gets 20 positions, 8 to a sheet with the default label layout.
-  { xpath: "//button[contains(normalize-space(), 'Print All Sheets')]", print: 'sheets', reported: true, pages: 3, left: 12, text: ['Label Collecting Sheets', 'Open Mixed (Printed Cup 2026-03-14) Page 1', 'Page 3'] },
+  {
+    xpath: "//button[contains(normalize-space(), 'Print All Sheets')]",
+    print: 'sheets',
+    reported: true,
+    pages: 3,
+    left: 12,
+    text: ['Label Collecting Sheets', 'Open Mixed (Printed Cup 2026-03-14) Page 1', 'Page 3'],
+  },
   { xpath: "//*[self::a or self::button][contains(normalize-space(), 'Program') and not(contains(normalize-space(), 'Programme'))]" },
-  { xpath: "//main//button[contains(normalize-space(), 'Print Programme')]", print: 'programme page', reported: true, pages: 1, left: 18, text: ['Programme of the Day', '14/03/2026'] },
+  {
+    xpath: "//main//button[contains(normalize-space(), 'Print Programme')]",
+    print: 'programme page',
+    reported: true,
+    pages: 1,
+    left: 18,
+    text: ['Programme of the Day', '14/03/2026'],
+  },
 ];
 const AUTOMATED_PRINT = 'Print failed: a window under automation opens no print dialog';
 // How far a word's box may sit from where its layout puts it: glyphs have side bearings.
@@ -71,16 +98,28 @@ async function learnTheWay() {
   const { driver, stop } = await startDriver(VEXO_BIN, { env });
   try {
     // The interface creates its tables once its page has loaded.
-    await eventually(async () => {
-      const made = await sql(driver, "INSERT INTO meetings (name, date, venue) VALUES ('Printed Cup', '2026-03-14', 'Loopback Park')");
-      return made.ok ? true : undefined;
-    }, { what: 'the schema', ms: 20_000 });
+    await eventually(
+      async () => {
+        const made = await sql(driver, "INSERT INTO meetings (name, date, venue) VALUES ('Printed Cup', '2026-03-14', 'Loopback Park')");
+        return made.ok ? true : undefined;
+      },
+      { what: 'the schema', ms: 20_000 },
+    );
     for (const [query, values] of [
       ["INSERT INTO teams (meeting_id, name, short_code) VALUES (1, 'Harriers', 'HAR')", []],
       ["INSERT INTO races (meeting_id, name, distance_km, start_time) VALUES (1, 'Open Mixed', 4, '09:30')", []],
-      ['INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)', ['Lindiwe', 'Dube', 'F', 101]],
-      ['INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)', ['Pieter', 'Botha', 'M', 102]],
-      ['INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)', ['Anaya', 'Naidoo', 'F', 103]],
+      [
+        'INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)',
+        ['Lindiwe', 'Dube', 'F', 101],
+      ],
+      [
+        'INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)',
+        ['Pieter', 'Botha', 'M', 102],
+      ],
+      [
+        'INSERT INTO athletes (meeting_id, team_id, first_name, last_name, gender, bib_number) VALUES (1, 1, ?, ?, ?, ?)',
+        ['Anaya', 'Naidoo', 'F', 103],
+      ],
     ]) {
       const done = await sql(driver, query, values);
       assert.ok(done.ok, done.error);
@@ -88,20 +127,26 @@ async function learnTheWay() {
     await driver.get('vexo://app/');
     const points = [];
     for (const step of STEPS) {
-      const button = await eventually(async () => {
-        const found = await driver.findElement(By.xpath(step.xpath));
-        return (await found.isDisplayed()) && (await found.isEnabled()) ? found : undefined;
-      }, { what: step.xpath, ms: 10_000 });
+      const button = await eventually(
+        async () => {
+          const found = await driver.findElement(By.xpath(step.xpath));
+          return (await found.isDisplayed()) && (await found.isEnabled()) ? found : undefined;
+        },
+        { what: step.xpath, ms: 10_000 },
+      );
       const rect = await button.getRect();
       points.push({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
       // A driven window opens no print dialog, so the page stays as it was.
       await button.click();
       if (step.reported) {
-        await eventually(async () => {
-          const notices = await driver.findElements(By.css('.toast'));
-          for (const notice of notices) if ((await notice.getText()).includes(AUTOMATED_PRINT)) return true;
-          return undefined;
-        }, { what: `"${AUTOMATED_PRINT}" after ${step.print}`, ms: 10_000 });
+        await eventually(
+          async () => {
+            const notices = await driver.findElements(By.css('.toast'));
+            for (const notice of notices) if ((await notice.getText()).includes(AUTOMATED_PRINT)) return true;
+            return undefined;
+          },
+          { what: `"${AUTOMATED_PRINT}" after ${step.print}`, ms: 10_000 },
+        );
       }
       await sleep(300);
     }
@@ -113,8 +158,7 @@ async function learnTheWay() {
   }
 }
 
-const pdfinfo = (path, pages) =>
-  execFileSync('pdfinfo', pages ? ['-f', '1', '-l', String(pages), path] : [path], { encoding: 'utf8' });
+const pdfinfo = (path, pages) => execFileSync('pdfinfo', pages ? ['-f', '1', '-l', String(pages), path] : [path], { encoding: 'utf8' });
 const pdftext = (path) => execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
 // The left edge of the first page's leftmost word, in mm.
 const leftmostWordMm = (path) => {
@@ -128,15 +172,18 @@ const leftmostWordMm = (path) => {
 async function printedFile() {
   const path = join(PRINTED, 'output.pdf');
   let last = -1;
-  return eventually(() => {
-    if (!existsSync(path)) return undefined;
-    const size = statSync(path).size;
-    if (size === 0 || size !== last) {
-      last = size;
-      return undefined;
-    }
-    return path;
-  }, { what: 'the printed PDF', ms: 30_000 });
+  return eventually(
+    () => {
+      if (!existsSync(path)) return undefined;
+      const size = statSync(path).size;
+      if (size === 0 || size !== last) {
+        last = size;
+        return undefined;
+      }
+      return path;
+    },
+    { what: 'the printed PDF', ms: 30_000 },
+  );
 }
 
 let points;
@@ -183,7 +230,10 @@ for (const [index, step] of STEPS.entries()) {
     const text = pdftext(kept);
     for (const expected of step.text) assert.ok(text.includes(expected), `"${expected}" is not on the page:\n${text}`);
     const left = leftmostWordMm(kept);
-    assert.ok(Math.abs(left - step.left) <= LEFT_TOLERANCE_MM, `the leftmost word is ${left.toFixed(2)} mm from the edge, not ${step.left.toFixed(2)} mm`);
+    assert.ok(
+      Math.abs(left - step.left) <= LEFT_TOLERANCE_MM,
+      `the leftmost word is ${left.toFixed(2)} mm from the edge, not ${step.left.toFixed(2)} mm`,
+    );
   });
 }
 

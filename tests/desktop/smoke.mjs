@@ -9,16 +9,7 @@ import { join } from 'node:path';
 import { captureChecks } from './capture-checks.mjs';
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
 import { startDriver } from './webdriver.mjs';
-import {
-  geometry,
-  imageSummary,
-  property,
-  screenshot,
-  textProperty,
-  windowsTitled,
-  windowsWithRole,
-  xdotool,
-} from './x11.mjs';
+import { geometry, imageSummary, property, screenshot, textProperty, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
 
 const VEXO_BIN = process.env.VEXO_BIN;
 const RESULTS = process.env.VEXO_TEST_RESULTS;
@@ -70,11 +61,14 @@ const download = (driver, name, text) =>
   );
 
 const readWhenWritten = (path, what) =>
-  eventually(() => {
-    if (!existsSync(path)) return undefined;
-    const text = readFileSync(path, 'utf8');
-    return text === '' ? undefined : text;
-  }, { what, ms: 20_000 });
+  eventually(
+    () => {
+      if (!existsSync(path)) return undefined;
+      const text = readFileSync(path, 'utf8');
+      return text === '' ? undefined : text;
+    },
+    { what, ms: 20_000 },
+  );
 
 check('without a display the program ends abnormally with the shell’s description', () => {
   const env = { ...process.env };
@@ -102,10 +96,13 @@ const inSession = (name, body, options) =>
   );
 
 inSession('the window "main" opens with its title, its inner size, its limits and its icon', async () => {
-  const windows = await eventually(() => {
-    const found = windowsWithRole('main');
-    return found.length ? found : undefined;
-  }, { what: 'the window "main"' });
+  const windows = await eventually(
+    () => {
+      const found = windowsWithRole('main');
+      return found.length ? found : undefined;
+    },
+    { what: 'the window "main"' },
+  );
   assert.equal(windows.length, 1);
   mainWindow = windows[0];
   assert.equal(textProperty(mainWindow, '_NET_WM_NAME'), TITLE);
@@ -126,19 +123,25 @@ inSession('the window cannot be made smaller or larger than its limits', async (
   ];
   for (const { ask, get } of cases) {
     await window.setRect(ask);
-    await eventually(() => {
-      const { width, height } = geometry(mainWindow);
-      return width === get.width && height === get.height ? true : undefined;
-    }, { what: `${JSON.stringify(ask)} to end as ${JSON.stringify(get)}` });
+    await eventually(
+      () => {
+        const { width, height } = geometry(mainWindow);
+        return width === get.width && height === get.height ? true : undefined;
+      },
+      { what: `${JSON.stringify(ask)} to end as ${JSON.stringify(get)}` },
+    );
   }
   await window.setRect({ width: 1000, height: 680 });
 });
 
 inSession('the interface loads from the program’s own scheme', async () => {
   assert.equal(await driver.getCurrentUrl(), 'vexo://app/');
-  await eventually(async () => ((await driver.executeScript('return document.querySelector("#app")?.childElementCount ?? 0')) > 0 ? true : undefined), {
-    what: 'the interface to mount',
-  });
+  await eventually(
+    async () => ((await driver.executeScript('return document.querySelector("#app")?.childElementCount ?? 0')) > 0 ? true : undefined),
+    {
+      what: 'the interface to mount',
+    },
+  );
   assert.equal(await driver.executeScript('return typeof window.__VEXO_INVOKE__'), 'function');
 });
 
@@ -200,7 +203,10 @@ inSession('200 calls in flight are each answered with their own result', async (
       ? window.__VEXO_INVOKE__('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT ? AS n', values: [i] }).then((rows) => rows[0].n)
       : window.__VEXO_INVOKE__('get_network_status', {}).then((status) => status.mode + i));
     Promise.all(calls).then(done, (error) => done(String(error)));`);
-  assert.deepEqual(results, Array.from({ length: 200 }, (_, i) => (i % 2 ? i : `host${i}`)));
+  assert.deepEqual(
+    results,
+    Array.from({ length: 200 }, (_, i) => (i % 2 ? i : `host${i}`)),
+  );
 });
 
 inSession('a message without the run’s key, or not a call, is refused', async () => {
@@ -264,7 +270,9 @@ inSession('downloads go to the download folder under their names without overwri
   assert.equal(existsSync(join(HOME, 'outside.txt')), false);
 
   await sleep(300);
-  const names = readdirSync(DOWNLOADS).filter((name) => !name.includes('outside')).sort();
+  const names = readdirSync(DOWNLOADS)
+    .filter((name) => !name.includes('outside'))
+    .sort();
   assert.deepEqual(names, ['results (1).txt', 'results (2).txt', 'results.txt']);
 });
 
@@ -288,10 +296,13 @@ inSession('a scan typed into an open confirmation box does not answer it; Escape
   await driver.executeScript(`
     window.__scanAnswer = 'open';
     window.confirm('Clear ALL finish data for this race? This cannot be undone.').then((yes) => { window.__scanAnswer = yes; });`);
-  const [box] = await eventually(() => {
-    const found = windowsTitled('VEXO');
-    return found.length === 1 ? found : undefined;
-  }, { what: 'the confirmation box' });
+  const [box] = await eventually(
+    () => {
+      const found = windowsTitled('VEXO');
+      return found.length === 1 ? found : undefined;
+    },
+    { what: 'the confirmation box' },
+  );
   // A keyboard-wedge scanner: digits and Enter, delivered as real key presses to the box.
   xdotool(['windowfocus', '--sync', box]);
   xdotool(['type', '--delay', '5', '000123']);
@@ -300,10 +311,16 @@ inSession('a scan typed into an open confirmation box does not answer it; Escape
   assert.equal(await driver.executeScript('return window.__scanAnswer'), 'open', 'the scan answered the box');
   assert.equal(windowsTitled('VEXO').length, 1);
   xdotool(['key', 'Escape']);
-  assert.equal(await eventually(async () => {
-    const answer = await driver.executeScript('return window.__scanAnswer');
-    return answer === 'open' ? undefined : answer;
-  }, { what: 'the answer' }), false);
+  assert.equal(
+    await eventually(
+      async () => {
+        const answer = await driver.executeScript('return window.__scanAnswer');
+        return answer === 'open' ? undefined : answer;
+      },
+      { what: 'the answer' },
+    ),
+    false,
+  );
 });
 
 inSession('alert returns at once and confirm returns a promise, each opening a native box', async () => {
@@ -316,10 +333,13 @@ inSession('alert returns at once and confirm returns a promise, each opening a n
     window.__confirmSettled = () => settled;
     return { alerted: alerted === undefined, promise: answer instanceof Promise, ms: performance.now() - before };`);
   assert.deepEqual({ alerted: seen.alerted, promise: seen.promise }, { alerted: true, promise: true });
-  const boxes = await eventually(() => {
-    const found = windowsTitled('VEXO');
-    return found.length >= 2 ? found : undefined;
-  }, { what: 'the message and confirmation boxes' });
+  const boxes = await eventually(
+    () => {
+      const found = windowsTitled('VEXO');
+      return found.length >= 2 ? found : undefined;
+    },
+    { what: 'the message and confirmation boxes' },
+  );
   assert.equal(boxes.length, 2);
   await sleep(300);
   assert.equal(await driver.executeScript('return window.__confirmSettled()'), false, 'confirm must wait for the answer');

@@ -2,8 +2,7 @@
 // with xdotool; window contents read with ImageMagick.
 import { execFileSync } from 'node:child_process';
 
-const run = (tool, args) =>
-  execFileSync(tool, args, { encoding: 'utf8', timeout: 10_000, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8', timeout: 10_000, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
 
 export function topLevelWindows() {
   return [...run('xwininfo', ['-root', '-children']).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);

@@ -46,7 +46,10 @@ export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoSe
     try {
       await use(starting);
     } finally {
-      await starting.then((server) => server.stop(), () => {});
+      await starting.then(
+        (server) => server.stop(),
+        () => {},
+      );
     }
   },
   vexo: async ({ vexoStarting }, use) => {

@@ -59,9 +59,9 @@ test.describe('the browser front-end', () => {
         values: ['Åsa Lind', 12.5],
       }),
     ).toEqual({ value: [1, 1] });
-    expect(
-      await invokeInPage(page, 'plugin:sql|select', { db, query: 'SELECT * FROM crew WHERE name = ?', values: ['Åsa Lind'] }),
-    ).toEqual({ value: [{ id: 1, name: 'Åsa Lind', score: 12.5 }] });
+    expect(await invokeInPage(page, 'plugin:sql|select', { db, query: 'SELECT * FROM crew WHERE name = ?', values: ['Åsa Lind'] })).toEqual({
+      value: [{ id: 1, name: 'Åsa Lind', score: 12.5 }],
+    });
   });
 
   test('refuses a bridge operation outside the permission set', async ({ page }) => {

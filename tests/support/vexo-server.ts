@@ -220,8 +220,7 @@ function firstLine(child: ChildProcess, stderr: () => string): Promise<string> {
       child.stdout!.resume();
       resolveLine(line);
     };
-    const onExit = (code: number | null, signal: string | null) =>
-      fail(`ended (${signal ?? `exit code ${code}`}) before it listened`);
+    const onExit = (code: number | null, signal: string | null) => fail(`ended (${signal ?? `exit code ${code}`}) before it listened`);
     const timer = setTimeout(() => fail(`did not listen within ${START_TIMEOUT_MS} ms`), START_TIMEOUT_MS);
     child.stdout!.setEncoding('utf8');
     child.stdout!.on('data', onData);

@@ -17,10 +17,7 @@ export interface AllocationCounts {
 export async function autoAllocateMeeting(meetingId: number): Promise<AllocationCounts> {
   const db = await getDb();
   const athletes = await db.select<AthleteRow>('SELECT * FROM athletes WHERE meeting_id = ?', [meetingId]);
-  const races = await db.select<RaceRow>(
-    'SELECT * FROM races WHERE meeting_id = ? ORDER BY sequence_order, start_time, name',
-    [meetingId],
-  );
+  const races = await db.select<RaceRow>('SELECT * FROM races WHERE meeting_id = ? ORDER BY sequence_order, start_time, name', [meetingId]);
   const enteredRows = await db.select<{ athlete_id: number }>(
     `SELECT DISTINCT e.athlete_id FROM race_entries e JOIN races r ON r.id = e.race_id WHERE r.meeting_id = ?`,
     [meetingId],

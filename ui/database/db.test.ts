@@ -122,7 +122,12 @@ describe('getDb on the local route', () => {
 
   it.each([
     ['answers a problem', () => [{ quick_check: '*** in database main ***\nPage 3: btreeInitPage() returns error code 11' }]],
-    ['fails', () => { throw new Error('file is not a database'); }],
+    [
+      'fails',
+      () => {
+        throw new Error('file is not a database');
+      },
+    ],
   ])('writes nothing into a file whose check %s, and names the file', async (_, check) => {
     const file = '/config/org.brackenfold.vexo/vexo.db';
     native.answers['plugin:sql|select'] = (args) => {
@@ -234,8 +239,12 @@ describe('WorkstationDB', () => {
 
   it.each([
     ['select', { success: false, error: 'no such table: meetingz' }, 'no such table: meetingz', 'SELECT'],
-    ['execute', { success: false, error: 'UNIQUE constraint failed: teams.meeting_id, teams.short_code' },
-      'UNIQUE constraint failed: teams.meeting_id, teams.short_code', 'EXECUTE'],
+    [
+      'execute',
+      { success: false, error: 'UNIQUE constraint failed: teams.meeting_id, teams.short_code' },
+      'UNIQUE constraint failed: teams.meeting_id, teams.short_code',
+      'EXECUTE',
+    ],
     ['select', { success: false }, 'Host query failed', 'SELECT'],
     ['execute', { success: false, error: '' }, 'Host query failed', 'EXECUTE'],
     ['select', null, 'Host query failed', 'SELECT'],
@@ -251,8 +260,6 @@ describe('WorkstationDB', () => {
     native.answers.proxy_query_to_host = () => {
       throw new Error('Failed to connect to host at 127.0.0.1:5900: Connection refused (os error 111)');
     };
-    await expect(db.select('SELECT 1')).rejects.toThrow(
-      new Error('Failed to connect to host at 127.0.0.1:5900: Connection refused (os error 111)'),
-    );
+    await expect(db.select('SELECT 1')).rejects.toThrow(new Error('Failed to connect to host at 127.0.0.1:5900: Connection refused (os error 111)'));
   });
 });

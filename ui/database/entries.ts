@@ -32,10 +32,10 @@ export async function deallocateAthlete(raceId: number, athleteId: number): Prom
 /** Removes the athlete from every race of this meeting only. */
 export async function deallocateAthleteFromMeeting(meetingId: number, athleteId: number): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    'DELETE FROM race_entries WHERE athlete_id = ? AND race_id IN (SELECT id FROM races WHERE meeting_id = ?)',
-    [athleteId, meetingId],
-  );
+  await db.execute('DELETE FROM race_entries WHERE athlete_id = ? AND race_id IN (SELECT id FROM races WHERE meeting_id = ?)', [
+    athleteId,
+    meetingId,
+  ]);
 }
 
 /** Each entered athlete's earliest race in the programme; athletes without an entry have no key. */

@@ -1,13 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  addFinishPlace,
-  assignAthleteToPlace,
-  clearRaceFinishes,
-  getFinishes,
-  removeLastFinish,
-  setFinishTime,
-  updateFinish,
-} from './finishes';
+import { addFinishPlace, assignAthleteToPlace, clearRaceFinishes, getFinishes, removeLastFinish, setFinishTime, updateFinish } from './finishes';
 import { addAthletes, addRace, addTeam, athlete, freshMeeting } from '../../tests/support/database-fixtures';
 
 async function raceWithRunners() {
@@ -68,24 +60,10 @@ describe('finishes', () => {
     const [{ id }] = await getFinishes(raceId);
     await updateFinish(id, { athlete_id: ada, finish_time: '15:00', time_source: 'electronic', dnf: true, dns: 0, dsq: 1 });
     let [row] = await getFinishes(raceId);
-    expect([row.athlete_id, row.finish_time, row.time_source, row.dnf, row.dns, row.dsq]).toEqual([
-      ada,
-      '15:00',
-      'electronic',
-      1,
-      0,
-      1,
-    ]);
+    expect([row.athlete_id, row.finish_time, row.time_source, row.dnf, row.dns, row.dsq]).toEqual([ada, '15:00', 'electronic', 1, 0, 1]);
     await updateFinish(id, {});
     [row] = await getFinishes(raceId);
-    expect([row.athlete_id, row.finish_time, row.time_source, row.dnf, row.dns, row.dsq]).toEqual([
-      null,
-      null,
-      'manual',
-      0,
-      0,
-      0,
-    ]);
+    expect([row.athlete_id, row.finish_time, row.time_source, row.dnf, row.dns, row.dsq]).toEqual([null, null, 'manual', 0, 0, 0]);
   });
 
   it('lose their last place only while no later place has been stored', async () => {

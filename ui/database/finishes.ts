@@ -37,12 +37,7 @@ export async function assignAthleteToPlace(raceId: number, place: number, athlet
 
 export async function setFinishTime(raceId: number, place: number, time: string, source: TimeSource = 'manual'): Promise<void> {
   const db = await getDb();
-  await db.execute('UPDATE finishes SET finish_time = ?, time_source = ? WHERE race_id = ? AND place = ?', [
-    time,
-    source,
-    raceId,
-    place,
-  ]);
+  await db.execute('UPDATE finishes SET finish_time = ?, time_source = ? WHERE race_id = ? AND place = ?', [time, source, raceId, place]);
 }
 
 /**
@@ -51,18 +46,15 @@ export async function setFinishTime(raceId: number, place: number, time: string,
  */
 export async function updateFinish(finishId: number, finish: FinishInput): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    'UPDATE finishes SET athlete_id = ?, finish_time = ?, time_source = ?, dnf = ?, dns = ?, dsq = ? WHERE id = ?',
-    [
-      emptyToNull(finish.athlete_id),
-      emptyToNull(finish.finish_time),
-      isEmpty(finish.time_source) ? 'manual' : finish.time_source,
-      isEmpty(finish.dnf) ? 0 : 1,
-      isEmpty(finish.dns) ? 0 : 1,
-      isEmpty(finish.dsq) ? 0 : 1,
-      finishId,
-    ],
-  );
+  await db.execute('UPDATE finishes SET athlete_id = ?, finish_time = ?, time_source = ?, dnf = ?, dns = ?, dsq = ? WHERE id = ?', [
+    emptyToNull(finish.athlete_id),
+    emptyToNull(finish.finish_time),
+    isEmpty(finish.time_source) ? 'manual' : finish.time_source,
+    isEmpty(finish.dnf) ? 0 : 1,
+    isEmpty(finish.dns) ? 0 : 1,
+    isEmpty(finish.dsq) ? 0 : 1,
+    finishId,
+  ]);
 }
 
 /**

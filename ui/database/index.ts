@@ -12,15 +12,7 @@ export {
   deleteMeeting,
 } from './meetings';
 export { getTeams, createTeam, updateTeam, deleteTeam } from './teams';
-export {
-  getAthletes,
-  createAthlete,
-  updateAthlete,
-  deleteAthlete,
-  importAthletes,
-  AthleteBatch,
-  type ImportCounts,
-} from './athletes';
+export { getAthletes, createAthlete, updateAthlete, deleteAthlete, importAthletes, AthleteBatch, type ImportCounts } from './athletes';
 export { getRaces, getRace, createRace, updateRace, setRaceStatus, deleteRace } from './races';
 export {
   allocateAthlete,
@@ -32,15 +24,7 @@ export {
   deallocateAthlete,
   getAthleteRaces,
 } from './entries';
-export {
-  getFinishes,
-  addFinishPlace,
-  assignAthleteToPlace,
-  setFinishTime,
-  updateFinish,
-  removeLastFinish,
-  clearRaceFinishes,
-} from './finishes';
+export { getFinishes, addFinishPlace, assignAthleteToPlace, setFinishTime, updateFinish, removeLastFinish, clearRaceFinishes } from './finishes';
 export {
   AGE_CATEGORIES,
   BIB_OUT_OF_RANGE,

@@ -37,10 +37,14 @@ export async function createMeeting(meeting: MeetingInput): Promise<number> {
 
 export async function updateMeeting(meetingId: number, meeting: MeetingInput): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    "UPDATE meetings SET name = ?, date = ?, venue = ?, notes = ?, logo = ?, updated_at = datetime('now') WHERE id = ?",
-    [meeting.name, meeting.date, meeting.venue, meeting.notes ?? null, meeting.logo ?? null, meetingId],
-  );
+  await db.execute("UPDATE meetings SET name = ?, date = ?, venue = ?, notes = ?, logo = ?, updated_at = datetime('now') WHERE id = ?", [
+    meeting.name,
+    meeting.date,
+    meeting.venue,
+    meeting.notes ?? null,
+    meeting.logo ?? null,
+    meetingId,
+  ]);
 }
 
 export async function archiveMeeting(meetingId: number): Promise<void> {

@@ -52,16 +52,21 @@ describe('races', () => {
     expect(await getRace(id)).toMatchObject({ name: 'Renamed', gender_filter: 'M', sequence_order: null, status: 'active' });
     await updateRace(id, { name: 'Renamed', distance_km: 4, status: '' });
     expect(await getRace(id)).toMatchObject({ gender_filter: null, status: 'pending' });
-    await expect(updateRace(id, { name: 'Renamed', distance_km: 4, status: 'done' })).rejects.toThrow(
-      /CHECK constraint failed/,
-    );
+    await expect(updateRace(id, { name: 'Renamed', distance_km: 4, status: 'done' })).rejects.toThrow(/CHECK constraint failed/);
   });
 
   it('change only their status: an edit saved meanwhile elsewhere is kept', async () => {
     const meetingId = await freshMeeting();
     const id = await addRace(meetingId, { name: 'Girls U13', start_time: '09:30', sequence_order: 3 });
     const other = await addRace(meetingId, { name: 'Boys U13' });
-    await updateRace(id, { name: 'Girls U13 (renamed)', distance_km: 2.5, gender_filter: 'F', age_filter: 'U13', start_time: '09:45', sequence_order: 4 });
+    await updateRace(id, {
+      name: 'Girls U13 (renamed)',
+      distance_km: 2.5,
+      gender_filter: 'F',
+      age_filter: 'U13',
+      start_time: '09:45',
+      sequence_order: 4,
+    });
     await setRaceStatus(id, 'active');
     expect(await getRace(id)).toMatchObject({
       name: 'Girls U13 (renamed)',
@@ -177,7 +182,7 @@ describe('race entries', () => {
 });
 
 describe('getAllAthleteRacesForMeeting', () => {
-  it("maps each entered athlete to the first race in programme order, a NULL number first", async () => {
+  it('maps each entered athlete to the first race in programme order, a NULL number first', async () => {
     const meetingId = await freshMeeting();
     const two = await addRace(meetingId, { name: 'Two', sequence_order: 2 });
     const one = await addRace(meetingId, { name: 'One', sequence_order: 1, start_time: '10:00' });

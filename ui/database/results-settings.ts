@@ -38,8 +38,7 @@ export function defaultResultsSettings(): ResultsSettings {
  * has a count to work with.
  */
 export function readTeamScorers(stored: unknown): number {
-  const count =
-    typeof stored === 'number' ? Math.trunc(stored) : typeof stored === 'string' ? Number.parseInt(stored, 10) : NaN;
+  const count = typeof stored === 'number' ? Math.trunc(stored) : typeof stored === 'string' ? Number.parseInt(stored, 10) : NaN;
   return Number.isFinite(count) && count >= 1 ? count : DEFAULT_TEAM_SCORERS;
 }
 
@@ -58,10 +57,7 @@ export function decodeMedalBands(stored: unknown): MedalBand[] {
 }
 
 export async function getMeetingResultsSettings(meetingId: number): Promise<ResultsSettings> {
-  const pointsSystem = await getSetting<PointsSystem>(
-    meetingSettingKey(meetingId, SETTING_KEYS.POINTS_SYSTEM),
-    DEFAULT_POINTS_SYSTEM,
-  );
+  const pointsSystem = await getSetting<PointsSystem>(meetingSettingKey(meetingId, SETTING_KEYS.POINTS_SYSTEM), DEFAULT_POINTS_SYSTEM);
   const teamScorers = await getSetting(meetingSettingKey(meetingId, SETTING_KEYS.TEAM_SCORERS), DEFAULT_TEAM_SCORERS);
   const medalBands = await getSetting(meetingSettingKey(meetingId, SETTING_KEYS.MEDAL_BANDS), null);
   return {

@@ -18,17 +18,13 @@ describe('a file of an earlier layout', () => {
     await run("INSERT INTO races (meeting_id, name, distance_km) VALUES (1, 'Open', 5)");
 
     const meetings = await getMeetings();
-    expect(meetings.map((m) => [m.name, m.status, m.logo, m.label_cols, m.race_count])).toEqual([
-      ['Old Cup', 'active', null, null, 1],
-    ]);
+    expect(meetings.map((m) => [m.name, m.status, m.logo, m.label_cols, m.race_count])).toEqual([['Old Cup', 'active', null, null, 1]]);
     const [race] = await getRaces(meetings[0].id);
     expect([race.name, race.sequence_order]).toEqual(['Open', null]);
     expect(await getLabelSpec(meetings[0].id)).toEqual(DEFAULT_LABEL_SPEC);
 
     const handle = await getDb();
-    const tables = await handle.select<{ name: string }>(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'settings'",
-    );
+    const tables = await handle.select<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
     expect(tables).toEqual([{ name: 'settings' }]);
   });
 });

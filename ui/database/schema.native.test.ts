@@ -45,9 +45,25 @@ describe('a new database file', () => {
     expect(items.filter((item) => item.type === 'table').map((item) => item.name)).toEqual(TABLES);
     expect(items.filter((item) => item.type === 'index').map((item) => item.name)).toEqual(INDEXES);
     expect(await columns('meetings')).toEqual([
-      'id', 'name', 'date', 'venue', 'notes', 'created_at', 'updated_at', 'logo', 'status',
-      'label_width_mm', 'label_height_mm', 'label_cols', 'label_rows', 'label_margin_top_mm',
-      'label_margin_bottom_mm', 'label_margin_left_mm', 'label_margin_right_mm', 'label_gap_h_mm', 'label_gap_v_mm',
+      'id',
+      'name',
+      'date',
+      'venue',
+      'notes',
+      'created_at',
+      'updated_at',
+      'logo',
+      'status',
+      'label_width_mm',
+      'label_height_mm',
+      'label_cols',
+      'label_rows',
+      'label_margin_top_mm',
+      'label_margin_bottom_mm',
+      'label_margin_left_mm',
+      'label_margin_right_mm',
+      'label_gap_h_mm',
+      'label_gap_v_mm',
     ]);
     expect((await columns('races')).at(-1)).toBe('sequence_order');
 
@@ -97,10 +113,7 @@ describe('deletes', () => {
   it('of a team keep its athletes without a team; of an athlete keep its places without an athlete', async () => {
     const meetingId = await freshMeeting();
     const teamId = await addTeam(meetingId, 'KEEP');
-    const [ada, bo] = await addAthletes(meetingId, [
-      athlete('Ada', 'Quill', { team_id: teamId }),
-      athlete('Bo', 'Reed', { team_id: teamId }),
-    ]);
+    const [ada, bo] = await addAthletes(meetingId, [athlete('Ada', 'Quill', { team_id: teamId }), athlete('Bo', 'Reed', { team_id: teamId })]);
     const raceId = await addRace(meetingId);
     await allocateAthlete(raceId, bo);
     await addFinishPlace(raceId, 1, bo);

@@ -25,12 +25,7 @@ describe('initSchema', () => {
     await initSchema(db);
     expect(db.ran).toEqual(SCHEMA_STATEMENTS);
     expect(db.ran).toHaveLength(35);
-    expect(db.ran.slice(0, 4)).toEqual([
-      'PRAGMA journal_mode=WAL',
-      'PRAGMA foreign_keys=ON',
-      'PRAGMA cache_size=-8000',
-      'PRAGMA temp_store=MEMORY',
-    ]);
+    expect(db.ran.slice(0, 4)).toEqual(['PRAGMA journal_mode=WAL', 'PRAGMA foreign_keys=ON', 'PRAGMA cache_size=-8000', 'PRAGMA temp_store=MEMORY']);
     const position = (fragment: string) => db.ran.findIndex((sql) => sql.includes(fragment));
     expect(position('ADD COLUMN sequence_order')).toBeLessThan(position('idx_races_meeting_seq'));
     expect(position('TABLE IF NOT EXISTS settings')).toBeLessThan(position('idx_settings_key'));
@@ -39,17 +34,13 @@ describe('initSchema', () => {
   });
 
   it('goes on past failing column additions, whatever their cause', async () => {
-    const db = recordingHandle((sql) =>
-      sql.startsWith('ALTER') ? (sql.includes('logo') ? 'disk I/O error' : 'duplicate column name') : null,
-    );
+    const db = recordingHandle((sql) => (sql.startsWith('ALTER') ? (sql.includes('logo') ? 'disk I/O error' : 'duplicate column name') : null));
     await expect(initSchema(db)).resolves.toBeUndefined();
     expect(db.ran).toEqual(SCHEMA_STATEMENTS);
   });
 
   it('stops at the first other failure with its text, after running what came before', async () => {
-    const db = recordingHandle((sql) =>
-      sql.includes('TABLE IF NOT EXISTS races') ? 'attempt to write a readonly database' : null,
-    );
+    const db = recordingHandle((sql) => (sql.includes('TABLE IF NOT EXISTS races') ? 'attempt to write a readonly database' : null));
     await expect(initSchema(db)).rejects.toThrow(new Error('attempt to write a readonly database'));
     expect(db.ran).toEqual(SCHEMA_STATEMENTS.slice(0, 8));
   });

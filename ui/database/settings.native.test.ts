@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { getDb } from './db';
-import {
-  clearMeetingLabelSpec,
-  DEFAULT_LABEL_SPEC,
-  getLabelSpec,
-  saveGlobalLabelSpec,
-  saveMeetingLabelSpec,
-} from './label-spec';
+import { clearMeetingLabelSpec, DEFAULT_LABEL_SPEC, getLabelSpec, saveGlobalLabelSpec, saveMeetingLabelSpec } from './label-spec';
 import { getMeetingResultsSettings, saveMeetingResultsSettings } from './results-settings';
 import { getSetting, SETTING_KEYS, setSetting } from './settings';
 import { freshMeeting } from '../../tests/support/database-fixtures';

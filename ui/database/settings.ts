@@ -21,11 +21,7 @@ export function meetingSettingKey(meetingId: number, name: string): string {
 
 // A workstation's network role is its own: stored on the host, a workstation's Save would turn
 // the host's own settings into a workstation's.
-const MACHINE_KEYS: ReadonlySet<string> = new Set([
-  SETTING_KEYS.NETWORK_MODE,
-  SETTING_KEYS.NETWORK_HOST_IP,
-  SETTING_KEYS.NETWORK_HOST_PORT,
-]);
+const MACHINE_KEYS: ReadonlySet<string> = new Set([SETTING_KEYS.NETWORK_MODE, SETTING_KEYS.NETWORK_HOST_IP, SETTING_KEYS.NETWORK_HOST_PORT]);
 
 function handleFor(key: string): Promise<QueryHandle> {
   return MACHINE_KEYS.has(key) ? getLocalDb() : getDb();

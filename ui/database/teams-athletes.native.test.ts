@@ -127,8 +127,7 @@ describe('athletes', () => {
       athlete('B', 'Two', { team_id: teamId, gender: 'M', age_category: 'U11' }),
       athlete('C', 'Three', { gender: 'F', age_category: 'U13' }),
     ]);
-    const names = async (filters: Parameters<typeof getAthletes>[1]) =>
-      (await getAthletes(meetingId, filters)).map((r) => r.first_name);
+    const names = async (filters: Parameters<typeof getAthletes>[1]) => (await getAthletes(meetingId, filters)).map((r) => r.first_name);
     expect(await names({ teamId })).toEqual(['A', 'B']);
     expect(await names({ gender: 'F' })).toEqual(['A', 'C']);
     expect(await names({ category: 'U11', gender: 'M' })).toEqual(['B']);
@@ -141,13 +140,7 @@ describe('athletes', () => {
     const [id] = await addAthletes(meetingId, [athlete('Ada', 'Quill', { gender: 'F', bib_number: 9 })]);
     await updateAthlete(id, athlete('Ada', 'Quill-Reed', { gender: 'X', dob: '2010-01-01', bib_number: 14 }));
     const [row] = await getAthletes(meetingId);
-    expect([row.meeting_id, row.last_name, row.gender, row.dob, row.bib_number]).toEqual([
-      meetingId,
-      'Quill-Reed',
-      'X',
-      '2010-01-01',
-      14,
-    ]);
+    expect([row.meeting_id, row.last_name, row.gender, row.dob, row.bib_number]).toEqual([meetingId, 'Quill-Reed', 'X', '2010-01-01', 14]);
   });
 });
 

@@ -20,11 +20,7 @@ export async function getTeams(meetingId: number): Promise<TeamListRow[]> {
 export async function createTeam(meetingId: number, team: TeamInput): Promise<number> {
   const code = teamCode(team);
   const db = await getDb();
-  const result = await db.execute('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [
-    meetingId,
-    team.name,
-    code,
-  ]);
+  const result = await db.execute('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, team.name, code]);
   return newRowId(result);
 }
 

@@ -16,8 +16,7 @@ type SheetSpec = Pick<LabelSpec, 'label_height_mm' | 'label_gap_v_mm' | 'label_m
 /** Positions on one sheet page: as many label-high rows as fit below the header, two positions each. */
 export function positionsPerPage(spec: SheetSpec): number {
   const rows = Math.floor(
-    (A4_HEIGHT_MM - spec.label_margin_top_mm - spec.label_margin_bottom_mm - SHEET_HEADER_MM) /
-      (spec.label_height_mm + spec.label_gap_v_mm),
+    (A4_HEIGHT_MM - spec.label_margin_top_mm - spec.label_margin_bottom_mm - SHEET_HEADER_MM) / (spec.label_height_mm + spec.label_gap_v_mm),
   );
   // Never fewer than one row, so a label specification outside the editor's bounds cannot stall the pager.
   return Number.isFinite(rows) && rows >= 1 ? rows * 2 : 2;

@@ -11,7 +11,9 @@ const pageRows = (html: string): string[][][] =>
   html
     .split('<div class="sheet-page">')
     .slice(1)
-    .map((page) => [...page.matchAll(/<tr>(.*?)<\/tr>/g)].map((row) => [...row[1].matchAll(/<td class="([^"]+)">(.*?)<\/td>/g)].map((c) => `${c[1]}:${c[2]}`)));
+    .map((page) =>
+      [...page.matchAll(/<tr>(.*?)<\/tr>/g)].map((row) => [...row[1].matchAll(/<td class="([^"]+)">(.*?)<\/td>/g)].map((c) => `${c[1]}:${c[2]}`)),
+    );
 
 describe('buildCollectingSheetsHtml', () => {
   it('numbers 20 positions of an empty race over three pages of eight, two columns each', () => {
@@ -25,7 +27,9 @@ describe('buildCollectingSheetsHtml', () => {
       ['9|13', '10|14', '11|15', '12|16'],
       ['17|19', '18|20'],
     ]);
-    expect(html).toContain('<div class="sheet-header"><div class="sheet-title"><span class="sheet-race">Open (Winter League 2025-03-15)</span> Page 1</div><div class="sheet-sub">Label Collecting Sheets</div></div><table class="sheet-table">');
+    expect(html).toContain(
+      '<div class="sheet-header"><div class="sheet-title"><span class="sheet-race">Open (Winter League 2025-03-15)</span> Page 1</div><div class="sheet-sub">Label Collecting Sheets</div></div><table class="sheet-table">',
+    );
   });
 
   it('gives an odd last page an empty slot at the end of the right column', () => {

@@ -31,8 +31,7 @@ function sheetPage(title: string, first: number, last: number): string {
   const rows = sheetRows(first, last)
     .map(
       ([left, right]) =>
-        `<tr><td class="pos-num">${left}</td><td class="pos-cell"></td>` +
-        `<td class="pos-num">${right ?? ''}</td><td class="pos-cell"></td></tr>`,
+        `<tr><td class="pos-num">${left}</td><td class="pos-cell"></td>` + `<td class="pos-num">${right ?? ''}</td><td class="pos-cell"></td></tr>`,
     )
     .join('');
   return (

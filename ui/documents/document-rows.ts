@@ -4,10 +4,7 @@ import type { AthleteListRow, MeetingRow, RaceListRow } from '../database/types'
 
 export type PrintMeeting = Pick<MeetingRow, 'name' | 'date' | 'venue' | 'logo'>;
 
-export type PrintRace = Pick<
-  RaceListRow,
-  'name' | 'distance_km' | 'gender_filter' | 'age_filter' | 'start_time' | 'sequence_order' | 'entry_count'
->;
+export type PrintRace = Pick<RaceListRow, 'name' | 'distance_km' | 'gender_filter' | 'age_filter' | 'start_time' | 'sequence_order' | 'entry_count'>;
 
 export type LabelAthlete = Pick<
   AthleteListRow,

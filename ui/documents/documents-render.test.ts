@@ -57,29 +57,33 @@ afterAll(async () => {
 });
 
 describe('generated documents in Chromium', () => {
-  it.each(documents)('%s: standards mode, UTF-8, every stored text shown literally, nothing fetched', async (_, html, title) => {
-    const page = await browser.newPage();
-    const requests: string[] = [];
-    await page.route('**/*', (route) => {
-      requests.push(route.request().url());
-      return route.abort();
-    });
-    page.on('dialog', (dialog) => dialog.dismiss());
-    await page.setContent(html, { waitUntil: 'load' });
-    const seen = await page.evaluate(() => ({
-      mode: document.compatMode,
-      charset: document.querySelector('meta[charset]')?.getAttribute('charset'),
-      styles: document.querySelectorAll('style').length,
-      title: document.title,
-      hit: (window as unknown as { __hit?: number }).__hit,
-      injected: document.querySelectorAll('body b img, [onerror]').length,
-      text: document.body.textContent ?? '',
-    }));
-    await page.close();
-    expect(seen).toMatchObject({ mode: 'CSS1Compat', charset: 'utf-8', styles: 1, title, hit: undefined, injected: 0 });
-    expect(seen.text).toContain(HOSTILE);
-    expect(requests).toEqual([]);
-  }, 30_000);
+  it.each(documents)(
+    '%s: standards mode, UTF-8, every stored text shown literally, nothing fetched',
+    async (_, html, title) => {
+      const page = await browser.newPage();
+      const requests: string[] = [];
+      await page.route('**/*', (route) => {
+        requests.push(route.request().url());
+        return route.abort();
+      });
+      page.on('dialog', (dialog) => dialog.dismiss());
+      await page.setContent(html, { waitUntil: 'load' });
+      const seen = await page.evaluate(() => ({
+        mode: document.compatMode,
+        charset: document.querySelector('meta[charset]')?.getAttribute('charset'),
+        styles: document.querySelectorAll('style').length,
+        title: document.title,
+        hit: (window as unknown as { __hit?: number }).__hit,
+        injected: document.querySelectorAll('body b img, [onerror]').length,
+        text: document.body.textContent ?? '',
+      }));
+      await page.close();
+      expect(seen).toMatchObject({ mode: 'CSS1Compat', charset: 'utf-8', styles: 1, title, hit: undefined, injected: 0 });
+      expect(seen.text).toContain(HOSTILE);
+      expect(requests).toEqual([]);
+    },
+    30_000,
+  );
 
   it('the text export writes stored text unchanged', () => {
     expect(exportResultsTxt(results).text).toContain(`RESULTS: ${HOSTILE}`);

@@ -4,7 +4,7 @@ import { paginateLabels } from './label-pages';
 type A = { name: string; team: string | null };
 const team = (code: string | null, count: number): A[] =>
   Array.from({ length: count }, (_, i) => ({ name: `${code ?? 'none'}${i + 1}`, team: code }));
-const shape = (pages: (A | null)[][]) => pages.map((page) => page.map((cell) => (cell ? cell.team ?? '-' : '.')).join(''));
+const shape = (pages: (A | null)[][]) => pages.map((page) => page.map((cell) => (cell ? (cell.team ?? '-') : '.')).join(''));
 
 describe('paginateLabels', () => {
   it('by team: every team starts a page, padded pages before the next team, last page unpadded', () => {
@@ -24,7 +24,11 @@ describe('paginateLabels', () => {
   });
 
   it('by team: a team met again later joins its first group', () => {
-    const athletes = [{ name: 'x1', team: 'X' }, { name: 'y1', team: 'Y' }, { name: 'x2', team: 'X' }];
+    const athletes = [
+      { name: 'x1', team: 'X' },
+      { name: 'y1', team: 'Y' },
+      { name: 'x2', team: 'X' },
+    ];
     const pages = paginateLabels(athletes, 'team', 3, (a) => a.team);
     expect(pages.map((page) => page.map((cell) => cell?.name ?? null))).toEqual([['x1', 'x2', null], ['y1']]);
   });

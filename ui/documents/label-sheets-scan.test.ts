@@ -69,10 +69,15 @@ function writeCrop(file: string, image: Gray, x: number, y: number, width: numbe
 
 /** What zbarimg reads in each file, by file. Bars stand upright, so every eighth row is scanned and no column. */
 function decode(files: string[]): Map<string, string[]> {
-  const run = spawnSync('zbarimg', ['--xml', '--nodbus', '-Sdisable', '-Scode128.enable', '-Sx-density=0', '-Sy-density=8', ...files], { encoding: 'utf8' });
+  const run = spawnSync('zbarimg', ['--xml', '--nodbus', '-Sdisable', '-Scode128.enable', '-Sx-density=0', '-Sy-density=8', ...files], {
+    encoding: 'utf8',
+  });
   const read = new Map<string, string[]>(files.map((file) => [file, []]));
   for (const [, href, body] of run.stdout.matchAll(/<source href='([^']+)'>([\s\S]*?)<\/source>/g)) {
-    read.set(href, [...body.matchAll(/<data><!\[CDATA\[(.*?)\]\]><\/data>/g)].map((m) => m[1]));
+    read.set(
+      href,
+      [...body.matchAll(/<data><!\[CDATA\[(.*?)\]\]><\/data>/g)].map((m) => m[1]),
+    );
   }
   return read;
 }
@@ -107,79 +112,96 @@ afterAll(async () => {
 });
 
 describe('label sheets of 136 athletes with long names, printed by Chromium and scanned', () => {
-  it.each(SHEETS)('%s: every label shows its whole bib and a barcode that scans as it, in its own cell', async (name, spec) => {
-    expect(checkLabelSpecFit(spec)).toEqual([]);
-    const page = await context.newPage();
-    await page.setContent(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec), { waitUntil: 'load' });
-    await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
+  it.each(SHEETS)(
+    '%s: every label shows its whole bib and a barcode that scans as it, in its own cell',
+    async (name, spec) => {
+      expect(checkLabelSpecFit(spec)).toEqual([]);
+      const page = await context.newPage();
+      await page.setContent(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec), { waitUntil: 'load' });
+      await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
 
-    const measured: Measured[] = await page.$$eval('.label:not(.label-empty)', (labels) =>
-      labels.map((label) => {
-        const box = (el: Element) => el.getBoundingClientRect();
-        const at = (el: Element): [number, number, number, number] => {
+      const measured: Measured[] = await page.$$eval('.label:not(.label-empty)', (labels) =>
+        labels.map((label) => {
+          const box = (el: Element) => el.getBoundingClientRect();
+          const at = (el: Element): [number, number, number, number] => {
+            const outer = box(label);
+            const inner = box(el);
+            return [inner.left - outer.left, inner.top - outer.top, inner.width, inner.height].map((v) => Math.round(v * 100) / 100) as [
+              number,
+              number,
+              number,
+              number,
+            ];
+          };
           const outer = box(label);
-          const inner = box(el);
-          return [inner.left - outer.left, inner.top - outer.top, inner.width, inner.height].map((v) => Math.round(v * 100) / 100) as [number, number, number, number];
-        };
-        const outer = box(label);
-        const bib = label.querySelector('.bib-num')!;
-        const b = box(bib);
-        const bars = [...label.querySelectorAll('svg.barcode-svg rect')].map(box);
-        const module = Math.min(...bars.map((bar) => bar.width));
-        const barsLeft = Math.min(...bars.map((bar) => bar.left));
-        const barsRight = Math.max(...bars.map((bar) => bar.right));
-        const border = parseFloat(getComputedStyle(label).borderRightWidth);
-        const names = [...label.querySelectorAll('.team-name, .athlete-name')];
-        return {
-          bib: bib.textContent ?? '',
-          bibInside: b.left >= outer.left && b.right <= outer.right && b.top >= outer.top && b.bottom <= outer.bottom,
-          bibAt: at(bib),
-          barcodeAt: at(label.querySelector('svg.barcode-svg')!),
-          namesOnOneLine: names.every((el) => {
-            const text = document.createRange();
-            text.selectNodeContents(el);
-            return new Set([...text.getClientRects()].map((line) => Math.round(line.top))).size <= 1;
-          }),
-          quietLeft: (barsLeft - box(label.querySelector('.label-left')!).right) / module,
-          quietRight: (outer.right - border - barsRight) / module,
-        };
-      }),
-    );
-    expect(measured.map((label) => label.bib)).toEqual(bibs);
-    for (const label of measured) {
-      expect(label, label.bib).toMatchObject({ bib: label.bib, bibInside: true, bibAt: measured[0].bibAt, barcodeAt: measured[0].barcodeAt, namesOnOneLine: true });
-      expect(label.quietLeft, label.bib).toBeGreaterThanOrEqual(9.99);
-      expect(label.quietRight, label.bib).toBeGreaterThanOrEqual(9.99);
-    }
+          const bib = label.querySelector('.bib-num')!;
+          const b = box(bib);
+          const bars = [...label.querySelectorAll('svg.barcode-svg rect')].map(box);
+          const module = Math.min(...bars.map((bar) => bar.width));
+          const barsLeft = Math.min(...bars.map((bar) => bar.left));
+          const barsRight = Math.max(...bars.map((bar) => bar.right));
+          const border = parseFloat(getComputedStyle(label).borderRightWidth);
+          const names = [...label.querySelectorAll('.team-name, .athlete-name')];
+          return {
+            bib: bib.textContent ?? '',
+            bibInside: b.left >= outer.left && b.right <= outer.right && b.top >= outer.top && b.bottom <= outer.bottom,
+            bibAt: at(bib),
+            barcodeAt: at(label.querySelector('svg.barcode-svg')!),
+            namesOnOneLine: names.every((el) => {
+              const text = document.createRange();
+              text.selectNodeContents(el);
+              return new Set([...text.getClientRects()].map((line) => Math.round(line.top))).size <= 1;
+            }),
+            quietLeft: (barsLeft - box(label.querySelector('.label-left')!).right) / module,
+            quietRight: (outer.right - border - barsRight) / module,
+          };
+        }),
+      );
+      expect(measured.map((label) => label.bib)).toEqual(bibs);
+      for (const label of measured) {
+        expect(label, label.bib).toMatchObject({
+          bib: label.bib,
+          bibInside: true,
+          bibAt: measured[0].bibAt,
+          barcodeAt: measured[0].barcodeAt,
+          namesOnOneLine: true,
+        });
+        expect(label.quietLeft, label.bib).toBeGreaterThanOrEqual(9.99);
+        expect(label.quietRight, label.bib).toBeGreaterThanOrEqual(9.99);
+      }
 
-    const slug = name.replace(/\W+/g, '-');
-    const pdf = join(work, `${slug}.pdf`);
-    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-    await page.close();
-    const capacity = spec.label_cols * spec.label_rows;
-    const info = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });
-    const pageCount = Math.ceil(athletes.length / capacity);
-    expect(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1])).toBe(pageCount);
-    expect(info.match(/^Page\s+\d+ size:.*\(A4\)$/gm)).toHaveLength(pageCount);
+      const slug = name.replace(/\W+/g, '-');
+      const pdf = join(work, `${slug}.pdf`);
+      writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+      await page.close();
+      const capacity = spec.label_cols * spec.label_rows;
+      const info = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });
+      const pageCount = Math.ceil(athletes.length / capacity);
+      expect(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1])).toBe(pageCount);
+      expect(info.match(/^Page\s+\d+ size:.*\(A4\)$/gm)).toHaveLength(pageCount);
 
-    execFileSync('pdftoppm', ['-r', String(DPI), '-gray', pdf, join(work, `${slug}-page`)]);
-    const pages = readdirSync(work).filter((file) => file.startsWith(`${slug}-page-`)).sort();
-    const images = pages.map((file) => readPgm(join(work, file)));
-    const crops: string[] = [];
-    athletes.forEach((_, i) => {
-      const image = images[Math.floor(i / capacity)];
-      const cell = i % capacity;
-      const col = cell % spec.label_cols;
-      const row = Math.floor(cell / spec.label_cols);
-      const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
-      const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
-      // Where the barcode sits in its cell on screen, quiet zone included; CSS pixels are 1/96 inch.
-      const [x, y, width, height] = measured[0].barcodeAt.map((cssPx) => (cssPx * 25.4) / 96);
-      const crop = join(work, `${slug}-cell-${String(i).padStart(3, '0')}.pgm`);
-      writeCrop(crop, image, px(left + x), px(top + y), px(width), px(height));
-      crops.push(crop);
-    });
-    const read = decode(crops);
-    expect(crops.map((crop) => read.get(crop))).toEqual(bibs.map((bib) => [bib]));
-  }, 300_000);
+      execFileSync('pdftoppm', ['-r', String(DPI), '-gray', pdf, join(work, `${slug}-page`)]);
+      const pages = readdirSync(work)
+        .filter((file) => file.startsWith(`${slug}-page-`))
+        .sort();
+      const images = pages.map((file) => readPgm(join(work, file)));
+      const crops: string[] = [];
+      athletes.forEach((_, i) => {
+        const image = images[Math.floor(i / capacity)];
+        const cell = i % capacity;
+        const col = cell % spec.label_cols;
+        const row = Math.floor(cell / spec.label_cols);
+        const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
+        const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
+        // Where the barcode sits in its cell on screen, quiet zone included; CSS pixels are 1/96 inch.
+        const [x, y, width, height] = measured[0].barcodeAt.map((cssPx) => (cssPx * 25.4) / 96);
+        const crop = join(work, `${slug}-cell-${String(i).padStart(3, '0')}.pgm`);
+        writeCrop(crop, image, px(left + x), px(top + y), px(width), px(height));
+        crops.push(crop);
+      });
+      const read = decode(crops);
+      expect(crops.map((crop) => read.get(crop))).toEqual(bibs.map((bib) => [bib]));
+    },
+    300_000,
+  );
 });

@@ -9,9 +9,7 @@ import { linesThatFit, SMALL_LINE_HEIGHT, type LabelLine } from './label-fit';
 import { bibText, categoryLine, dobText } from './label-text';
 
 function labelStyle(spec: LabelSpec): string {
-  const padding = [spec.label_margin_top_mm, spec.label_margin_right_mm, spec.label_margin_bottom_mm, spec.label_margin_left_mm]
-    .map(mm)
-    .join(' ');
+  const padding = [spec.label_margin_top_mm, spec.label_margin_right_mm, spec.label_margin_bottom_mm, spec.label_margin_left_mm].map(mm).join(' ');
   return (
     '@page{size:A4 portrait;margin:0}' +
     '*{box-sizing:border-box;margin:0;padding:0}' +

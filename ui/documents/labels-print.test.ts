@@ -82,7 +82,9 @@ describe('label document printed by Chromium', () => {
   it('draws a barcode per label that a real decoder reads back as its six-digit bib', async () => {
     const { page, requests } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'team', races, SPEC));
     await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
-    const drawn = await page.$$eval('svg.barcode-svg', (svgs) => svgs.map((svg) => [svg.getAttribute('data-bib'), svg.querySelectorAll('rect').length, svg.querySelector('text')]));
+    const drawn = await page.$$eval('svg.barcode-svg', (svgs) =>
+      svgs.map((svg) => [svg.getAttribute('data-bib'), svg.querySelectorAll('rect').length, svg.querySelector('text')]),
+    );
     expect(drawn.map(([bib]) => bib)).toEqual(['000007', '000042', '000135', '001000', '002001', '099999', '123456', '000005']);
     expect(drawn.every(([, bars, text]) => (bars as number) > 10 && text === null)).toBe(true);
 
@@ -94,7 +96,9 @@ describe('label document printed by Chromium', () => {
     expect(pdfPages(pdf)).toEqual({ count: 3, allA4: true });
 
     execFileSync('pdftoppm', ['-r', '200', '-png', pdf, join(work, 'labels')]);
-    const pngs = readdirSync(work).filter((f) => f.startsWith('labels') && f.endsWith('.png')).sort();
+    const pngs = readdirSync(work)
+      .filter((f) => f.startsWith('labels') && f.endsWith('.png'))
+      .sort();
     expect(pngs).toHaveLength(3);
     const perPage = pngs.map((png) =>
       execFileSync('zbarimg', ['--quiet', '--raw', '--nodbus', '-Sdisable', '-Scode128.enable', join(work, png)], { encoding: 'utf8' })
@@ -102,11 +106,7 @@ describe('label document printed by Chromium', () => {
         .split('\n')
         .sort(),
     );
-    expect(perPage).toEqual([
-      ['000007', '000042', '000135'],
-      ['001000', '002001', '099999', '123456'],
-      ['000005'],
-    ]);
+    expect(perPage).toEqual([['000007', '000042', '000135'], ['001000', '002001', '099999', '123456'], ['000005']]);
   }, 60_000);
 });
 
@@ -128,37 +128,61 @@ function pdfWords(pdf: string): Word[] {
 describe('every line a label prints lies inside the label', () => {
   const sheets: [string, LabelSpec][] = [
     ['the default labels', SPEC],
-    ['63.5 × 38 mm labels without a vertical gap', { ...SPEC, label_width_mm: 63.5, label_height_mm: 38, label_gap_v_mm: 0, label_margin_top_mm: 15.5, label_margin_bottom_mm: 15.5 }],
+    [
+      '63.5 × 38 mm labels without a vertical gap',
+      { ...SPEC, label_width_mm: 63.5, label_height_mm: 38, label_gap_v_mm: 0, label_margin_top_mm: 15.5, label_margin_bottom_mm: 15.5 },
+    ],
     [
       '70 × 25 mm labels, 3 × 10',
-      { ...SPEC, label_width_mm: 70, label_height_mm: 25, label_cols: 3, label_rows: 10, label_margin_top_mm: 10, label_margin_bottom_mm: 10, label_margin_left_mm: 0, label_margin_right_mm: 0, label_gap_h_mm: 0, label_gap_v_mm: 2 },
+      {
+        ...SPEC,
+        label_width_mm: 70,
+        label_height_mm: 25,
+        label_cols: 3,
+        label_rows: 10,
+        label_margin_top_mm: 10,
+        label_margin_bottom_mm: 10,
+        label_margin_left_mm: 0,
+        label_margin_right_mm: 0,
+        label_gap_h_mm: 0,
+        label_gap_v_mm: 2,
+      },
     ],
     ['15 mm labels, the lowest allowed', { ...SPEC, label_height_mm: 15, label_rows: 10 }],
   ];
-  it.each(sheets)('%s', async (name, spec) => {
-    const { page } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec));
-    const pdf = join(work, `fit-${spec.label_width_mm}x${spec.label_height_mm}.pdf`);
-    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-    await page.context().close();
+  it.each(sheets)(
+    '%s',
+    async (name, spec) => {
+      const { page } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec));
+      const pdf = join(work, `fit-${spec.label_width_mm}x${spec.label_height_mm}.pdf`);
+      writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+      await page.context().close();
 
-    // The label each word starts in, by the grid of the label layout; slack for rounding.
-    const slack = 0.3;
-    const outside = pdfWords(pdf).filter((word) => {
-      const col = Math.floor((word.left - spec.label_margin_left_mm) / (spec.label_width_mm + spec.label_gap_h_mm));
-      const row = Math.floor((word.top - spec.label_margin_top_mm) / (spec.label_height_mm + spec.label_gap_v_mm));
-      const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
-      const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
-      return (
-        col < 0 || row < 0 || col >= spec.label_cols || row >= spec.label_rows ||
-        word.left < left - slack || word.right > left + spec.label_width_mm + slack ||
-        word.top < top - slack || word.bottom > top + spec.label_height_mm + slack
-      );
-    });
-    expect(outside, name).toEqual([]);
-    // Whatever had to give way, every label still prints its bib.
-    const texts = pdfWords(pdf).map((word) => word.text);
-    expect(athletes.every((a) => texts.includes(String(a.bib_number).padStart(6, '0')))).toBe(true);
-  }, 60_000);
+      // The label each word starts in, by the grid of the label layout; slack for rounding.
+      const slack = 0.3;
+      const outside = pdfWords(pdf).filter((word) => {
+        const col = Math.floor((word.left - spec.label_margin_left_mm) / (spec.label_width_mm + spec.label_gap_h_mm));
+        const row = Math.floor((word.top - spec.label_margin_top_mm) / (spec.label_height_mm + spec.label_gap_v_mm));
+        const left = spec.label_margin_left_mm + col * (spec.label_width_mm + spec.label_gap_h_mm);
+        const top = spec.label_margin_top_mm + row * (spec.label_height_mm + spec.label_gap_v_mm);
+        return (
+          col < 0 ||
+          row < 0 ||
+          col >= spec.label_cols ||
+          row >= spec.label_rows ||
+          word.left < left - slack ||
+          word.right > left + spec.label_width_mm + slack ||
+          word.top < top - slack ||
+          word.bottom > top + spec.label_height_mm + slack
+        );
+      });
+      expect(outside, name).toEqual([]);
+      // Whatever had to give way, every label still prints its bib.
+      const texts = pdfWords(pdf).map((word) => word.text);
+      expect(athletes.every((a) => texts.includes(String(a.bib_number).padStart(6, '0')))).toBe(true);
+    },
+    60_000,
+  );
 });
 
 describe('label document printing itself', () => {
@@ -174,7 +198,9 @@ describe('label document printing itself', () => {
     });
     const url = 'http://labels.invalid/labels.html';
     await page.route('**/*', (route) =>
-      route.request().url() === url ? route.fulfill({ contentType: 'text/html', body: buildLabelsHtml({ name: 'M' }, athletes.slice(0, 2), 'alpha', races, SPEC) }) : route.abort(),
+      route.request().url() === url
+        ? route.fulfill({ contentType: 'text/html', body: buildLabelsHtml({ name: 'M' }, athletes.slice(0, 2), 'alpha', races, SPEC) })
+        : route.abort(),
     );
     await page.goto(url);
     await page.waitForFunction(() => 'printedAt' in window, undefined, { timeout: 10_000 });
@@ -204,7 +230,13 @@ describe('collecting sheets printed by Chromium', () => {
     const pdf = join(work, 'sheets.pdf');
     writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
     const lastNumbers = await page.$$eval('.sheet-page', (pages) =>
-      pages.map((p) => [...p.querySelectorAll('.pos-num')].map((cell) => cell.textContent).filter(Boolean).map(Number).at(-1)),
+      pages.map((p) =>
+        [...p.querySelectorAll('.pos-num')]
+          .map((cell) => cell.textContent)
+          .filter(Boolean)
+          .map(Number)
+          .at(-1),
+      ),
     );
     await page.context().close();
     expect(requests).toEqual([]);
@@ -217,28 +249,44 @@ describe('collecting sheets printed by Chromium', () => {
   it.each([
     ['the default label specification', SPEC, 4, 17],
     ['63.5 × 38 mm labels without a vertical gap', SMALL, 6, 12],
-  ])('with %s, every page holds whole positions only', async (_, spec, rows, sheetPages) => {
-    // 100 entries: 110 positions; 20 entries: 22.
-    const html = buildCollectingSheetsHtml({ name: 'Winter League', date: '2025-03-15' }, [{ name: 'Girls U13', entry_count: 100 }, { name: 'Open', entry_count: 20 }], spec);
-    const { page } = await open(html);
-    const pdf = join(work, `sheets-${rows}.pdf`);
-    writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-    const sheets = await page.$$eval('.sheet-page', (pages) =>
-      pages.map((p) => ({
-        title: p.querySelector('.sheet-title')?.textContent ?? '',
-        rows: p.querySelectorAll('tr').length,
-        last: [...p.querySelectorAll('.pos-num')].map((cell) => cell.textContent).filter(Boolean).map(Number).sort((a, b) => a - b).at(-1),
-      })),
-    );
-    await page.context().close();
-    expect(sheets).toHaveLength(sheetPages);
-    expect(sheets[0].rows).toBe(rows);
-    expect(pdfPages(pdf)).toEqual({ count: sheetPages, allA4: true });
-    // Each printed page starts with its own header and ends with its own last position.
-    sheets.forEach((sheet, i) => {
-      const text = execFileSync('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-'], { encoding: 'utf8' });
-      expect(text.trimStart().startsWith(sheet.title), sheet.title).toBe(true);
-      expect(text.split(/\s+/)).toContain(String(sheet.last));
-    });
-  }, 60_000);
+  ])(
+    'with %s, every page holds whole positions only',
+    async (_, spec, rows, sheetPages) => {
+      // 100 entries: 110 positions; 20 entries: 22.
+      const html = buildCollectingSheetsHtml(
+        { name: 'Winter League', date: '2025-03-15' },
+        [
+          { name: 'Girls U13', entry_count: 100 },
+          { name: 'Open', entry_count: 20 },
+        ],
+        spec,
+      );
+      const { page } = await open(html);
+      const pdf = join(work, `sheets-${rows}.pdf`);
+      writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+      const sheets = await page.$$eval('.sheet-page', (pages) =>
+        pages.map((p) => ({
+          title: p.querySelector('.sheet-title')?.textContent ?? '',
+          rows: p.querySelectorAll('tr').length,
+          last: [...p.querySelectorAll('.pos-num')]
+            .map((cell) => cell.textContent)
+            .filter(Boolean)
+            .map(Number)
+            .sort((a, b) => a - b)
+            .at(-1),
+        })),
+      );
+      await page.context().close();
+      expect(sheets).toHaveLength(sheetPages);
+      expect(sheets[0].rows).toBe(rows);
+      expect(pdfPages(pdf)).toEqual({ count: sheetPages, allA4: true });
+      // Each printed page starts with its own header and ends with its own last position.
+      sheets.forEach((sheet, i) => {
+        const text = execFileSync('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-'], { encoding: 'utf8' });
+        expect(text.trimStart().startsWith(sheet.title), sheet.title).toBe(true);
+        expect(text.split(/\s+/)).toContain(String(sheet.last));
+      });
+    },
+    60_000,
+  );
 });

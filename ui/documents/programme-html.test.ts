@@ -22,9 +22,12 @@ const races = [
 
 /** The cells of every body row, tags stripped. */
 const bodyRows = (html: string): string[][] =>
-  [...html.split('<tbody>')[1].split('</tbody>')[0].matchAll(/<tr>(.*?)<\/tr>/g)].map((row) =>
-    [...row[1].matchAll(/<td[^>]*>(.*?)<\/td>/g)].map((cell) => cell[1]),
-  );
+  [
+    ...html
+      .split('<tbody>')[1]
+      .split('</tbody>')[0]
+      .matchAll(/<tr>(.*?)<\/tr>/g),
+  ].map((row) => [...row[1].matchAll(/<td[^>]*>(.*?)<\/td>/g)].map((cell) => cell[1]));
 const headings = (html: string): string[] => [...html.matchAll(/<th(?: [^>]*)?>(.*?)<\/th>/g)].map((m) => m[1]);
 
 beforeEach(() => {
@@ -84,6 +87,8 @@ describe('buildProgrammeHtml', () => {
     expect(html).not.toContain('<b>');
     expect(html).not.toContain('" onerror');
     expect(html).toContain('&lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;');
-    expect(buildProgrammeHtml({ ...meeting, name: hostile }, [], 'print-centre')).toContain('<title>Programme — &lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;</title>');
+    expect(buildProgrammeHtml({ ...meeting, name: hostile }, [], 'print-centre')).toContain(
+      '<title>Programme — &lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;</title>',
+    );
   });
 });

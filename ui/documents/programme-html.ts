@@ -101,9 +101,7 @@ export function buildProgrammeHtml(meeting: PrintMeeting, races: readonly PrintR
     '<h2>Programme of the Day</h2></div>' +
     (logo && meeting.logo ? `<img class="logo" src="${escapeHtml(meeting.logo)}" alt="logo">` : '') +
     '</div>';
-  const headings = columns
-    .map((column) => `<th${column.width ? ` style="width:${column.width}"` : ''}>${column.heading}</th>`)
-    .join('');
+  const headings = columns.map((column) => `<th${column.width ? ` style="width:${column.width}"` : ''}>${column.heading}</th>`).join('');
   const rows = sortRacesForPrint(races)
     .map((race, index) => {
       const number = race.sequence_order ?? index + 1;

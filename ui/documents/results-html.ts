@@ -26,12 +26,8 @@ function statusRow(row: FinishRow): string {
 }
 
 function standingRow(standing: TeamStanding, index: number, teamScorers: number): string {
-  const incomplete = standing.incomplete
-    ? ` <i style="color:${INCOMPLETE_COLOUR}">(incomplete ${standing.scorers.length}/${teamScorers})</i>`
-    : '';
-  const nonScoring = standing.nonScoringPlaces.length
-    ? ` <span style="color:#aaa">${standing.nonScoringPlaces.join(';')}</span>`
-    : '';
+  const incomplete = standing.incomplete ? ` <i style="color:${INCOMPLETE_COLOUR}">(incomplete ${standing.scorers.length}/${teamScorers})</i>` : '';
+  const nonScoring = standing.nonScoringPlaces.length ? ` <span style="color:#aaa">${standing.nonScoringPlaces.join(';')}</span>` : '';
   return (
     `<tr><td>${standing.incomplete ? '—' : index + 1}</td>` +
     `<td><b>${escapeHtml(standing.code)}</b> ${escapeHtml(standing.name)}${incomplete}</td>` +

@@ -8,11 +8,7 @@ import { RESULT_DOCUMENT_STYLE, headerRow, metaLine, orDash } from './result-doc
 const NO_BIB = 9999;
 
 /** Every row of the race by bib, with an empty column for a hand-written time. */
-export function buildStartListHtml(
-  meeting: RaceResults['meeting'],
-  race: RaceResults['race'],
-  rows: readonly FinishRow[],
-): string {
+export function buildStartListHtml(meeting: RaceResults['meeting'], race: RaceResults['race'], rows: readonly FinishRow[]): string {
   const title = `Start List — ${race.name}`;
   const byBib = [...rows].sort((a, b) => (a.bib_number || NO_BIB) - (b.bib_number || NO_BIB) || a.place - b.place);
   const body =

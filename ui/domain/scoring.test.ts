@@ -1,12 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  classifyFinishes,
-  computeTeamStandings,
-  groupResultsByTeam,
-  medalFor,
-  statusFlag,
-  type FinishRow,
-} from './scoring';
+import { classifyFinishes, computeTeamStandings, groupResultsByTeam, medalFor, statusFlag, type FinishRow } from './scoring';
 import type { MedalBand } from '../database/results-settings';
 
 const DEFAULT_BANDS: MedalBand[] = [
@@ -51,7 +44,14 @@ describe('medalFor', () => {
     [undefined, DEFAULT_BANDS, null],
     [2, [{ from: 1, to: 3, medal: 'gold' }], 'gold'],
     [3, [{ from: 1, to: 3, medal: 'gold' }], 'gold'],
-    [2, [{ from: 2, to: 5, medal: 'bronze' }, { from: 1, to: 2, medal: 'silver' }], 'bronze'],
+    [
+      2,
+      [
+        { from: 2, to: 5, medal: 'bronze' },
+        { from: 1, to: 2, medal: 'silver' },
+      ],
+      'bronze',
+    ],
     [1, [], null],
   ] as const)('place %s gives %s', (place, bands, medal) => {
     expect(medalFor(place, bands as MedalBand[])).toBe(medal);

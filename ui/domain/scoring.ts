@@ -125,9 +125,7 @@ export function computeTeamStandings<R extends FinishRow>(
     };
   });
 
-  return standings.sort(
-    (a, b) => Number(a.incomplete) - Number(b.incomplete) || (high ? b.total - a.total : a.total - b.total),
-  );
+  return standings.sort((a, b) => Number(a.incomplete) - Number(b.incomplete) || (high ? b.total - a.total : a.total - b.total));
 }
 
 /** Each team's finishers in place order, teams alphabetical by code. */

@@ -39,10 +39,7 @@ describe('resolveRoute', () => {
     expect(resolveRoute(path)?.route.pattern).toBe(pattern);
   });
 
-  it.each(['/nowhere', '/meeting', '/meeting/7/capture', '/meeting/x/print', '/Archive'])(
-    'leads %s nowhere',
-    (path) => {
-      expect(resolveRoute(path)).toBeNull();
-    },
-  );
+  it.each(['/nowhere', '/meeting', '/meeting/7/capture', '/meeting/x/print', '/Archive'])('leads %s nowhere', (path) => {
+    expect(resolveRoute(path)).toBeNull();
+  });
 });

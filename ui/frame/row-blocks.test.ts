@@ -24,7 +24,10 @@ describe('sliceIntoBlocks', () => {
     for (const { what, next, kept } of table) {
       const blocks = sliceIntoBlocks(next, 3, shown);
       expect(blocks.flat(), what).toEqual(next);
-      expect(blocks.map((block, i) => block === shown[i]), what).toEqual(kept);
+      expect(
+        blocks.map((block, i) => block === shown[i]),
+        what,
+      ).toEqual(kept);
     }
   });
 });

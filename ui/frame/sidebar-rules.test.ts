@@ -17,8 +17,7 @@ describe('isMeetingPath', () => {
 });
 
 describe('defaultActiveRace', () => {
-  const races = (...statuses: string[]) =>
-    statuses.map((status, i) => ({ id: i + 1, name: `R${i + 1}`, status, distance_km: 2, start_time: null }));
+  const races = (...statuses: string[]) => statuses.map((status, i) => ({ id: i + 1, name: `R${i + 1}`, status, distance_km: 2, start_time: null }));
 
   it.each([
     [['finished', 'pending', 'active', 'pending'], 3],

@@ -5,10 +5,5 @@ export function isMeetingPath(path: string): boolean {
 
 /** The race that Capture and Results open when none has been picked: active, else pending, else the first. */
 export function defaultActiveRace<R extends { status: string | null }>(races: readonly R[]): R | null {
-  return (
-    races.find((race) => race.status === 'active') ??
-    races.find((race) => race.status === 'pending') ??
-    races[0] ??
-    null
-  );
+  return races.find((race) => race.status === 'active') ?? races.find((race) => race.status === 'pending') ?? races[0] ?? null;
 }

@@ -59,7 +59,9 @@ describe('startHost', () => {
   });
 
   it.each([70000, -1, null])('names the port when the command refuses it: %s', async (port) => {
-    await expect(startHost(port)).rejects.toThrow(new RegExp(`^Failed to start host on port ${port}: invalid args \`port\` for command \`start_as_host\`: `));
+    await expect(startHost(port)).rejects.toThrow(
+      new RegExp(`^Failed to start host on port ${port}: invalid args \`port\` for command \`start_as_host\`: `),
+    );
     expect(console.error).toHaveBeenCalledWith('[Network] Failed to start host:', expect.any(Error));
   });
 });
@@ -95,7 +97,9 @@ describe('applyNetworkSettings', () => {
   it('passes on the first failure: the mode, then the connection', async () => {
     await expect(applyNetworkSettings('Host', '', 5900)).rejects.toThrow(new Error('Invalid mode'));
     const port = await freePort();
-    await expect(applyNetworkSettings('workstation', '127.0.0.1', port)).rejects.toThrow(/^Failed to connect to host at 127\.0\.0\.1:\d+: Failed to connect: /);
+    await expect(applyNetworkSettings('workstation', '127.0.0.1', port)).rejects.toThrow(
+      /^Failed to connect to host at 127\.0\.0\.1:\d+: Failed to connect: /,
+    );
     expect(get(networkStatus)).toMatchObject({ mode: 'workstation', connected: false });
   });
 

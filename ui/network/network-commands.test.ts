@@ -48,7 +48,10 @@ describe('startHost', () => {
   });
 
   it.each([
-    [new Error('Failed to bind: Permission denied (os error 13)'), 'Failed to start host on port 80: Failed to bind: Permission denied (os error 13)'],
+    [
+      new Error('Failed to bind: Permission denied (os error 13)'),
+      'Failed to start host on port 80: Failed to bind: Permission denied (os error 13)',
+    ],
     ['Could not resolve app config dir: no home', 'Failed to start host on port 80: Could not resolve app config dir: no home'],
     [undefined, 'Failed to start host on port 80: Unknown error'],
   ])('names the port and the failure, without refreshing: %s', async (failure, message) => {

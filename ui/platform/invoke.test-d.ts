@@ -21,7 +21,5 @@ test('invoke takes only the names and argument shapes of the native contract', (
 test('invoke answers the type the contract gives the name', () => {
   expectTypeOf(invoke('get_network_status')).resolves.toEqualTypeOf<NetworkStatus>();
   expectTypeOf(invoke('discover_hosts')).resolves.toEqualTypeOf<string[]>();
-  expectTypeOf(invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query: 'SELECT 1', values: [] })).resolves.toEqualTypeOf<
-    [number, number]
-  >();
+  expectTypeOf(invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query: 'SELECT 1', values: [] })).resolves.toEqualTypeOf<[number, number]>();
 });

@@ -78,15 +78,15 @@ class FsBridge final : public Bridge {
     }
 
     std::filesystem::path path = CommandArgs(operation, call.args).text("path");
-    asio::post(runtime_->blocking_pool(), [picked = picked_, read, path = std::move(path),
-                                           reply = std::move(call.reply)]() mutable {
-      if (!picked->contains(path)) return reply.reject(std::string(kOutsideScope));
-      try {
-        reply.resolve(read(path));
-      } catch (const std::exception& e) {
-        reply.reject(e.what());
-      }
-    });
+    asio::post(runtime_->blocking_pool(),
+               [picked = picked_, read, path = std::move(path), reply = std::move(call.reply)]() mutable {
+                 if (!picked->contains(path)) return reply.reject(std::string(kOutsideScope));
+                 try {
+                   reply.resolve(read(path));
+                 } catch (const std::exception& e) {
+                   reply.reject(e.what());
+                 }
+               });
     return true;
   }
 

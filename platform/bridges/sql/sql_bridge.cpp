@@ -31,7 +31,8 @@ std::string not_loaded(std::string_view connection) { return fmt::format("Databa
 Json values_argument(const CommandArgs& args, Json& call_args) {
   auto it = call_args.find("values");
   if (it == call_args.end() || it->is_null()) return Json::array();
-  if (!it->is_array()) args.invalid("values", fmt::format("invalid type: {}, expected a sequence", describe_json_value(*it)));
+  if (!it->is_array())
+    args.invalid("values", fmt::format("invalid type: {}, expected a sequence", describe_json_value(*it)));
   return std::move(*it);
 }
 
@@ -78,7 +79,8 @@ class SqlBridge final : public Bridge {
     std::promise<Outcome> opened;
     load(connection, Reply([&opened](Outcome outcome) { opened.set_value(std::move(outcome)); }));
     Outcome outcome = opened.get_future().get();
-    if (!outcome.ok()) throw std::runtime_error(fmt::format("cannot open the database {}: {}", connection, outcome.message()));
+    if (!outcome.ok())
+      throw std::runtime_error(fmt::format("cannot open the database {}: {}", connection, outcome.message()));
   }
 
   // Opens the file on the blocking pool and starts its worker; only a database that opened and
@@ -107,8 +109,8 @@ class SqlBridge final : public Bridge {
     try {
       worker = std::make_unique<DatabaseWorker>(connection, SqliteConnection(file));
     } catch (const std::system_error& e) {
-      outcome = Outcome::error(fmt::format("Cannot load {}: no thread could be started for it: {}", connection,
-                                           e.code().message()));
+      outcome = Outcome::error(
+          fmt::format("Cannot load {}: no thread could be started for it: {}", connection, e.code().message()));
     } catch (const std::exception& e) {
       outcome = Outcome::error(e.what());
     }

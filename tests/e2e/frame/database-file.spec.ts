@@ -30,7 +30,10 @@ const FILES: [string, (vexo: VexoServer) => Promise<Buffer>, RegExp][] = [
 
 test.describe('a meeting file that cannot be used', () => {
   for (const [name, make, sqliteText] of FILES) {
-    test(`${name} is named on the meeting list and the archive with SQLite's text, never shown as empty, and left as it was`, async ({ page, vexo }) => {
+    test(`${name} is named on the meeting list and the archive with SQLite's text, never shown as empty, and left as it was`, async ({
+      page,
+      vexo,
+    }) => {
       await whenReady(page, vexo);
       const bytes = await make(vexo);
       let appDir = '';
@@ -41,7 +44,10 @@ test.describe('a meeting file that cannot be used', () => {
         },
       });
       try {
-        for (const [path, heading] of [['/', 'Meetings'], ['/archive', 'Archive']]) {
+        for (const [path, heading] of [
+          ['/', 'Meetings'],
+          ['/archive', 'Archive'],
+        ]) {
           await page.goto(broken.urlFor(path));
           const panel = page.getByRole('alert');
           await expect(panel.getByRole('heading', { name: '⚠ The meeting database cannot be used' })).toBeVisible();

@@ -28,7 +28,10 @@ test.describe("fields keep their screen's width over the theme's full width", ()
       await page.setViewportSize(viewport);
       const meetingId = await newMeeting(page, vexo);
       await openSetup(page, vexo, meetingId);
-      await page.getByRole('complementary').getByRole('button', { name: /Settings/ }).click();
+      await page
+        .getByRole('complementary')
+        .getByRole('button', { name: /Settings/ })
+        .click();
       const results = card(page, 'Results & Points');
       await expectWidthWithin(page.getByLabel('Team scorers'), 180, results);
       await expectWidthWithin(page.getByLabel('Points system'), 180, results);

@@ -30,7 +30,9 @@ async function openMeeting(page: Page, name: string) {
 
 const sidebarOf = (page: Page) => page.getByRole('complementary');
 const entry = (page: Page, name: string) =>
-  sidebarOf(page).getByRole('navigation').getByRole('button', { name: new RegExp(`^${name}`) });
+  sidebarOf(page)
+    .getByRole('navigation')
+    .getByRole('button', { name: new RegExp(`^${name}`) });
 
 test('opening a meeting swaps in the meeting sidebar with its summary and entries', async ({ page, vexo }) => {
   await whenReady(page, vexo);
@@ -99,12 +101,7 @@ test('the race picker lists the races, picks one for Capture or Results, and clo
   await expect(picker).toBeVisible();
   await expect(page).toHaveURL(new RegExp(`/meeting/${id}$`));
   const rows = picker.getByRole('listitem');
-  await expect(rows).toHaveText([
-    /U11 Boys\s*2km · 08:30/,
-    /U13 Girls\s*3km(?! ·)/,
-    /U15 Boys\s*4km · 09:30/,
-    /Senior Men\s*5km · 10:00/,
-  ]);
+  await expect(rows).toHaveText([/U11 Boys\s*2km · 08:30/, /U13 Girls\s*3km(?! ·)/, /U15 Boys\s*4km · 09:30/, /Senior Men\s*5km · 10:00/]);
   await expect(rows.nth(2)).toHaveAttribute('aria-current', 'true');
   await expect(rows.nth(2)).toHaveCSS('border-left-color', 'rgb(106, 173, 106)');
 

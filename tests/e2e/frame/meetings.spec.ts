@@ -4,10 +4,7 @@ import { sidewaysFaults } from '../layout/layout-checks';
 import { count, dmy, insertAthlete, insertMeeting, insertRace, localDate, reopen, sql, whenReady } from './meeting-data';
 
 // A 2 × 1 PNG, so the logo that comes back can be compared byte for byte.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGNgYPj/n4GBgQEADfwB/4bqJfoAAAAASUVORK5CYII=',
-  'base64',
-);
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGNgYPj/n4GBgQEADfwB/4bqJfoAAAAASUVORK5CYII=', 'base64');
 const PNG_URL = `data:image/png;base64,${PNG.toString('base64')}`;
 
 const card = (page: Page, name: string) => page.getByRole('article', { name, exact: true });
@@ -168,7 +165,10 @@ test.describe('meeting list', () => {
     await whenReady(page, vexo);
     await insertMeeting(vexo, { name: 'Long Venue', date: '2025-05-01', venue });
     await insertMeeting(vexo, { name: 'Archived Venue', date: '2024-05-01', venue, status: 'archived' });
-    for (const [path, name] of [['/', 'Long Venue'], ['/archive', 'Archived Venue']]) {
+    for (const [path, name] of [
+      ['/', 'Long Venue'],
+      ['/archive', 'Archived Venue'],
+    ]) {
       await reopen(page, vexo, path);
       const line = card(page, name).getByText(`📍 ${venue}`);
       await expect(line).toHaveAttribute('title', `📍 ${venue}`);
@@ -196,9 +196,7 @@ test.describe('meeting list', () => {
     await archive.click();
     const box = confirmBox(page);
     await expect(box.getByRole('heading')).toHaveText('Archive Meeting');
-    await expect(box.getByRole('paragraph')).toHaveText(
-      'Archive "Last Week"? It will be moved to the Archive and can be restored later.',
-    );
+    await expect(box.getByRole('paragraph')).toHaveText('Archive "Last Week"? It will be moved to the Archive and can be restored later.');
     await expect(box.getByRole('button')).toHaveText(['Cancel', '📦 Archive']);
     await expect(box.getByRole('button', { name: '📦 Archive' })).toHaveClass(/btn-primary/);
 
@@ -279,7 +277,10 @@ test.describe('meeting list', () => {
     await expect(dialog(page).getByLabel('Meeting Name *')).toHaveValue('Typed');
   });
 
-  test('a failed load shows "Could not load meetings: " with the database text, and a file it cannot set up is never shown as empty', async ({ page, vexo }) => {
+  test('a failed load shows "Could not load meetings: " with the database text, and a file it cannot set up is never shown as empty', async ({
+    page,
+    vexo,
+  }) => {
     await whenReady(page, vexo);
     // A view where a table belongs: the start-up set-up of the tables fails on the real file.
     await sql(vexo, 'DROP TABLE finishes');

@@ -8,7 +8,10 @@ test('notifications stack in order, newest at the bottom, and each goes by its o
   await whenReady(page, vexo);
   await insertMeeting(vexo, { name: 'Locked', date: localDate(-3) });
   await insertMeeting(vexo, { name: 'Past', date: localDate(-2) });
-  await sql(vexo, "CREATE TRIGGER keep_locked BEFORE DELETE ON meetings WHEN old.name = 'Locked' BEGIN SELECT RAISE(ABORT, 'meetings are locked'); END");
+  await sql(
+    vexo,
+    "CREATE TRIGGER keep_locked BEFORE DELETE ON meetings WHEN old.name = 'Locked' BEGIN SELECT RAISE(ABORT, 'meetings are locked'); END",
+  );
 
   await page.clock.install();
   await reopen(page, vexo, '/');

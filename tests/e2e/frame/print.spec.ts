@@ -81,10 +81,7 @@ test('a self-printing document is printed by itself, once', async ({ page }) => 
   await framesLoaded(page, 1);
   await expect.poll(() => page.evaluate(() => window.printCalls)).toEqual(['printed:Programme']);
 
-  await page.evaluate(
-    (html) => window.printHarness.printHtmlDocument(html, { selfPrinting: true }),
-    documentWhosePrint('records'),
-  );
+  await page.evaluate((html) => window.printHarness.printHtmlDocument(html, { selfPrinting: true }), documentWhosePrint('records'));
   await framesLoaded(page, 2);
   expect(await page.evaluate(() => window.printCalls)).toEqual(['printed:Programme']);
 });
@@ -96,9 +93,7 @@ test('a failed print is reported as "Print failed: " unless reporting is off', a
   expect(await page.evaluate(() => window.printHarness.notifications())).toEqual([]);
 
   await page.evaluate((html) => window.printHarness.printHtmlDocument(html), documentWhosePrint('throws'));
-  await expect
-    .poll(() => page.evaluate(() => window.printHarness.notifications()))
-    .toEqual(['error: Print failed: no printer attached']);
+  await expect.poll(() => page.evaluate(() => window.printHarness.notifications())).toEqual(['error: Print failed: no printer attached']);
 });
 
 test('every frame and its address live exactly 60 000 ms', async ({ page }) => {
@@ -112,7 +107,14 @@ test('every frame and its address live exactly 60 000 ms', async ({ page }) => {
   await framesLoaded(page, 2);
   const [first, second] = await frames(page).evaluateAll((all) => all.map((f) => (f as HTMLIFrameElement).src));
   const fetchable = (url: string) =>
-    page.evaluate((u) => fetch(u).then(() => true, () => false), url);
+    page.evaluate(
+      (u) =>
+        fetch(u).then(
+          () => true,
+          () => false,
+        ),
+      url,
+    );
   expect(await fetchable(first)).toBe(true);
 
   await page.clock.runFor(58_999);

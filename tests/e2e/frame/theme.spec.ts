@@ -8,7 +8,13 @@ const SHARED_STYLES: { classes: string; tag?: string; css: Record<string, string
   { classes: 'btn btn-icon', tag: 'button', css: { 'padding-top': '7px', 'padding-left': '7px', 'font-size': '13px' } },
   {
     classes: 'card-header',
-    css: { display: 'flex', 'justify-content': 'space-between', 'padding-bottom': '12px', 'border-bottom': '1px solid rgb(45, 74, 45)', 'margin-bottom': '16px' },
+    css: {
+      display: 'flex',
+      'justify-content': 'space-between',
+      'padding-bottom': '12px',
+      'border-bottom': '1px solid rgb(45, 74, 45)',
+      'margin-bottom': '16px',
+    },
   },
   { classes: 'place-1', css: { 'font-weight': '800', color: 'rgb(252, 211, 77)' } },
   { classes: 'place-2', css: { 'font-weight': '800', color: 'rgb(203, 213, 225)' } },

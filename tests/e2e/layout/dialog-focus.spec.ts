@@ -47,7 +47,10 @@ test.describe('every modal dialog owns the keyboard while it is open', () => {
 
       // What is behind the dialog takes neither focus nor pointer.
       await expect(page.locator('aside:is([inert], [inert] *)')).toHaveCount(1);
-      await page.locator('aside :is(a[href], button)').first().evaluate((el) => (el as HTMLElement).focus());
+      await page
+        .locator('aside :is(a[href], button)')
+        .first()
+        .evaluate((el) => (el as HTMLElement).focus());
       expect((await focusedIn(box)).inside).toBe(true);
 
       await box.getByRole('button', { name: 'Cancel' }).click();

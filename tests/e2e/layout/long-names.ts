@@ -15,8 +15,7 @@ export const LONG_TEAM = 'Bishops Diocesan College Preparatory School Harriers a
 export const LONG_RACE = 'Senior Men and Women Open Championship Race including the Veterans Categories';
 
 // A 2 × 1 PNG: the meeting's logo.
-export const LOGO =
-  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGNgYPj/n4GBgQEADfwB/4bqJfoAAAAASUVORK5CYII=';
+export const LOGO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGNgYPj/n4GBgQEADfwB/4bqJfoAAAAASUVORK5CYII=';
 
 export type LongMeeting = { meetingId: number; archivedId: number; raceId: number; teamId: number };
 

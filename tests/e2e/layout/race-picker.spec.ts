@@ -10,7 +10,10 @@ const CASES = [
 ];
 
 for (const c of CASES) {
-  test(`the open race picker is wholly in view at ${c.width} × ${c.height}, ${c.logo ? 'with' : 'without'} a logo, ${c.races} races`, async ({ page, vexo }) => {
+  test(`the open race picker is wholly in view at ${c.width} × ${c.height}, ${c.logo ? 'with' : 'without'} a logo, ${c.races} races`, async ({
+    page,
+    vexo,
+  }) => {
     await page.setViewportSize({ width: c.width, height: c.height });
     await whenReady(page, vexo);
     const meetingId = await insertMeeting(vexo, { logo: c.logo ? LOGO : null });

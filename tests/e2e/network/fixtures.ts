@@ -52,7 +52,10 @@ export const test = base.extend<{ discovery: Discovery; startProgram: (env?: Rec
     try {
       await use(starting);
     } finally {
-      await starting.then((server) => server.stop(), () => {});
+      await starting.then(
+        (server) => server.stop(),
+        () => {},
+      );
     }
   },
   startProgram: async ({ browser, discovery }, use) => {

@@ -117,7 +117,11 @@ test.describe('saving the network choice', () => {
     expect(vexo.stderr()).not.toContain('Attempting to bind');
   });
 
-  test('a port that another copy of this program serves is named as held by another program, and this copy serves nothing', async ({ page, vexo, startProgram }) => {
+  test('a port that another copy of this program serves is named as held by another program, and this copy serves nothing', async ({
+    page,
+    vexo,
+    startProgram,
+  }) => {
     test.setTimeout(90_000);
     const other = await startProgram();
     const port = await freePort();
@@ -162,11 +166,7 @@ test.describe('browsing for hosts', () => {
   test('finds the loopback hosts, marks the chosen one, and the pick connects', async ({ page, vexo, discovery, startProgram }) => {
     // Two programs and a scan of a whole subnet.
     test.setTimeout(90_000);
-    const [first, second, third] = [
-      (await discovery.listen(3)).address,
-      (await discovery.listen(7)).address,
-      (await discovery.listen(20)).address,
-    ];
+    const [first, second, third] = [(await discovery.listen(3)).address, (await discovery.listen(7)).address, (await discovery.listen(20)).address];
     // A host under test listens on one loopback address only: the one the workstation will pick.
     const host = await startProgram({ VEXO_HOST_BIND_ADDRESS: first });
     const port = await freePort();

@@ -78,7 +78,10 @@ test.describe('the global settings screen', () => {
     await expect(warning).toBeVisible();
   });
 
-  test('the label summary follows the fields; a value out of bounds or off its step, or a sheet larger than A4, cannot be saved', async ({ page, vexo }) => {
+  test('the label summary follows the fields; a value out of bounds or off its step, or a sheet larger than A4, cannot be saved', async ({
+    page,
+    vexo,
+  }) => {
     test.slow();
     await openSettings(page, vexo);
     const labels = section(page, 'Label Specification (Global Default)');
@@ -225,7 +228,11 @@ test.describe('the global settings screen', () => {
     await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeDisabled();
 
     await sql(vexo, 'ALTER TABLE settings_elsewhere RENAME TO settings');
-    expect(await stored(vexo)).toMatchObject({ 'alloc.auto_on_import': 'false', 'print.default_printer': '"Canon LBP113w"', 'label.label_cols': '3' });
+    expect(await stored(vexo)).toMatchObject({
+      'alloc.auto_on_import': 'false',
+      'print.default_printer': '"Canon LBP113w"',
+      'label.label_cols': '3',
+    });
 
     await notLoaded.getByRole('button', { name: '↻ Load again' }).click();
     await expect(notLoaded).toHaveCount(0);

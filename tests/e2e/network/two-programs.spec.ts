@@ -162,7 +162,9 @@ test.describe('a workstation whose host has gone', () => {
   /** Opens the settings screen on a host that cannot be reached and answers its "Not Loaded" panel. */
   async function openWithoutHost(ws: Program, port: number) {
     await openSettings(ws.page, ws.vexo);
-    await expect(ws.page.locator('.toast-error', { hasText: `Failed to load settings: Failed to connect to host at 127.0.0.1:${port}: ` })).toBeVisible();
+    await expect(
+      ws.page.locator('.toast-error', { hasText: `Failed to load settings: Failed to connect to host at 127.0.0.1:${port}: ` }),
+    ).toBeVisible();
     const notLoaded = ws.page.getByRole('region', { name: 'Not Loaded' });
     await expect(notLoaded).toContainText('Race allocation, printing and label settings could not be loaded: ');
     await expect(ws.page.getByRole('switch')).toHaveCount(0);

@@ -23,8 +23,28 @@ export async function seedCentre(vexo: VexoServer): Promise<Centre> {
   for (const row of rows) athletes.set(row.last, await insertAthlete(vexo, meetingId, row));
 
   const races = new Map<string, number>();
-  races.set('Boys U15', await insertRace(vexo, meetingId, { name: 'Boys U15', distance_km: 4, gender_filter: 'M', age_filter: 'U15', start_time: '10:00', sequence_order: 2 }));
-  races.set('Girls U11/U13', await insertRace(vexo, meetingId, { name: 'Girls U11/U13', distance_km: 2.5, gender_filter: 'F', age_filter: 'U11, U13', start_time: '09:00', sequence_order: 1 }));
+  races.set(
+    'Boys U15',
+    await insertRace(vexo, meetingId, {
+      name: 'Boys U15',
+      distance_km: 4,
+      gender_filter: 'M',
+      age_filter: 'U15',
+      start_time: '10:00',
+      sequence_order: 2,
+    }),
+  );
+  races.set(
+    'Girls U11/U13',
+    await insertRace(vexo, meetingId, {
+      name: 'Girls U11/U13',
+      distance_km: 2.5,
+      gender_filter: 'F',
+      age_filter: 'U11, U13',
+      start_time: '09:00',
+      sequence_order: 1,
+    }),
+  );
   races.set('Open 3km', await insertRace(vexo, meetingId, { name: 'Open 3km', distance_km: 3, start_time: null, sequence_order: null }));
   // Only Adams is entered in the girls' race: the race filter goes by the race's filters, not its entries.
   await enterMany(vexo, races.get('Girls U11/U13')!, [athletes.get('Adams')!]);

@@ -93,7 +93,10 @@ test.describe('label specification', () => {
     await expect(editor(page).getByLabel('Rows per page')).toHaveValue('4');
   });
 
-  test('an override with the global values stays an override: the next visit shows it, and a new global spec passes it by', async ({ page, vexo }) => {
+  test('an override with the global values stays an override: the next visit shows it, and a new global spec passes it by', async ({
+    page,
+    vexo,
+  }) => {
     await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
@@ -121,7 +124,10 @@ test.describe('label specification', () => {
     await page.getByRole('button', { name: '+ Meeting Override' }).click();
     const save = editor(page).getByRole('button', { name: 'Save' });
     const fit = editor(page).locator('.fit');
-    const marked = () => editor(page).locator('input[aria-invalid="true"]').evaluateAll((inputs: HTMLInputElement[]) => inputs.map((input) => input.labels?.[0]?.textContent));
+    const marked = () =>
+      editor(page)
+        .locator('input[aria-invalid="true"]')
+        .evaluateAll((inputs: HTMLInputElement[]) => inputs.map((input) => input.labels?.[0]?.textContent));
 
     // 2 × 7 of 96 × 50: rows 6 and 7 would fall onto the next page.
     await editor(page).getByLabel('Rows per page').fill('7');

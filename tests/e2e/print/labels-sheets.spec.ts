@@ -176,7 +176,18 @@ test.describe('labels', () => {
     await expect.poll(() => printedDocuments(page)).toHaveLength(1);
     const pages = await labelPages(page, (await printedDocuments(page))[0]);
     expect(pages).toEqual([
-      [{ code: 'BET', team: 'Beta Harriers', name: 'Fox, Eve', bib: '000006', barcode: '000006', bars: expect.any(Number), cat: 'Girls · U13 · 2.5km', dob: '2013/05/09' }],
+      [
+        {
+          code: 'BET',
+          team: 'Beta Harriers',
+          name: 'Fox, Eve',
+          bib: '000006',
+          barcode: '000006',
+          bars: expect.any(Number),
+          cat: 'Girls · U13 · 2.5km',
+          dob: '2013/05/09',
+        },
+      ],
     ]);
 
     await page.getByRole('button', { name: '✕ Clear' }).click();
@@ -194,7 +205,10 @@ test.describe('collecting sheets', () => {
     await expect(page.getByText('Set how many copies to print per race. Cell size matches your label spec (96×50mm).')).toBeVisible();
 
     const row = (name: string) => page.getByRole('listitem', { name });
-    const copies = (name: string) => row(name).getByRole('group', { name: `Copies of ${name}` }).locator('output');
+    const copies = (name: string) =>
+      row(name)
+        .getByRole('group', { name: `Copies of ${name}` })
+        .locator('output');
     const races = ['Girls U11/U13', 'Boys U15', 'Open 3km'];
     await expect(page.getByRole('listitem')).toHaveText([/^Girls U11\/U13/, /^Boys U15/, /^Open 3km/]);
     await expect(row('Girls U11/U13')).toContainText('Women · U11/ U13 · 2.5km');

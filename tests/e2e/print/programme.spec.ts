@@ -10,7 +10,14 @@ test('the programme page lists the races in running order and opens the meeting 
   const id = await insertMeeting(vexo, { name: 'Spring XC', date: '2025-03-15', venue: 'Riverside Fields' });
   await insertRace(vexo, id, { name: 'Late', start_time: '09:30', sequence_order: 3, distance_km: 5 });
   await insertRace(vexo, id, { name: 'Untimed', start_time: null, sequence_order: 1, distance_km: 3 });
-  await insertRace(vexo, id, { name: 'Girls U11/U13', start_time: '08:15', sequence_order: 4, distance_km: 2.5, gender_filter: 'F', age_filter: 'U11,U13' });
+  await insertRace(vexo, id, {
+    name: 'Girls U11/U13',
+    start_time: '08:15',
+    sequence_order: 4,
+    distance_km: 2.5,
+    gender_filter: 'F',
+    age_filter: 'U11,U13',
+  });
   await insertRace(vexo, id, { name: 'Early', start_time: '09:30', sequence_order: 2, distance_km: 4 });
   await insertRace(vexo, id, { name: 'Boys open', start_time: '11:00', sequence_order: null, distance_km: 6, gender_filter: 'M' });
   await insertRace(vexo, id, { name: 'Seniors', start_time: '12:00:00', sequence_order: null, distance_km: 8, age_filter: 'Senior' });
@@ -42,7 +49,13 @@ test('"🖨 Print Programme" prints the page\'s own programme, names as typed', 
   const name = 'Tom & Jerry\'s <Cup> "Final"';
   const logo = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2"/>').toString('base64');
   const id = await insertMeeting(vexo, { name, date: '2025-03-15', venue: 'Oak <Park>', logo });
-  const raceId = await insertRace(vexo, id, { name: '<b>U13</b> & "girls"', start_time: '09:00', distance_km: 2.5, gender_filter: 'F', age_filter: 'U13' });
+  const raceId = await insertRace(vexo, id, {
+    name: '<b>U13</b> & "girls"',
+    start_time: '09:00',
+    distance_km: 2.5,
+    gender_filter: 'F',
+    age_filter: 'U13',
+  });
   const athleteId = await insertAthlete(vexo, id, { first: 'Ann', last: 'Lee' });
   await sql(vexo, 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', [raceId, athleteId]);
 

@@ -29,9 +29,33 @@ const answered = (button: string, yes: boolean) => async (p: Page) => {
 };
 
 const cases: Case[] = [
-  { name: '↩ Undo answered no', action: answered('↩ Undo', false), stored: [[1, 123], [2, null], [3, 45]] },
-  { name: '↩ Undo answered yes', action: answered('↩ Undo', true), done: 'Last entry removed', stored: [[1, 123], [2, 45]] },
-  { name: '🗑 Clear answered no', action: answered('🗑 Clear', false), stored: [[1, 123], [2, null], [3, 45]] },
+  {
+    name: '↩ Undo answered no',
+    action: answered('↩ Undo', false),
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
+  },
+  {
+    name: '↩ Undo answered yes',
+    action: answered('↩ Undo', true),
+    done: 'Last entry removed',
+    stored: [
+      [1, 123],
+      [2, 45],
+    ],
+  },
+  {
+    name: '🗑 Clear answered no',
+    action: answered('🗑 Clear', false),
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
+  },
   { name: '🗑 Clear answered yes', action: answered('🗑 Clear', true), done: 'Race cleared', stored: [[1, 45]] },
   {
     name: 'a typed time saved with ✓',
@@ -40,7 +64,11 @@ const cases: Case[] = [
       await row(p, 1).getByRole('button', { name: '✓' }).click();
     },
     done: 'Time saved for place #1',
-    stored: [[1, 123], [2, null], [3, 45]],
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
   },
   {
     name: 'a typed time saved with Enter',
@@ -49,9 +77,22 @@ const cases: Case[] = [
       await p.getByLabel('Time of place 2').press('Enter');
     },
     done: 'Time saved for place #2',
-    stored: [[1, 123], [2, null], [3, 45]],
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
   },
-  { name: '▶ Start Race', action: (p) => p.getByRole('button', { name: '▶ Start Race' }).click(), done: 'Race marked as active', stored: [[1, 123], [2, null], [3, 45]] },
+  {
+    name: '▶ Start Race',
+    action: (p) => p.getByRole('button', { name: '▶ Start Race' }).click(),
+    done: 'Race marked as active',
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
+  },
   {
     name: '✓ Finish Race',
     action: async (p) => {
@@ -60,7 +101,11 @@ const cases: Case[] = [
       await p.getByRole('button', { name: '✓ Finish Race' }).click();
     },
     done: 'Race marked as finished',
-    stored: [[1, 123], [2, null], [3, 45]],
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ],
   },
   {
     name: 'the assign dialog, assigned',
@@ -70,7 +115,11 @@ const cases: Case[] = [
       await assignDialog(p).getByRole('button', { name: 'Assign' }).click();
     },
     done: 'Athlete assigned',
-    stored: [[1, 123], [2, 7], [3, 45]],
+    stored: [
+      [1, 123],
+      [2, 7],
+      [3, 45],
+    ],
   },
   {
     name: 'the assign dialog, assigned with Enter',
@@ -80,7 +129,11 @@ const cases: Case[] = [
       await assignDialog(p).getByLabel('Bib Number').press('Enter');
     },
     done: 'Athlete assigned',
-    stored: [[1, 123], [2, 7], [3, 45]],
+    stored: [
+      [1, 123],
+      [2, 7],
+      [3, 45],
+    ],
   },
   ...(
     [
@@ -95,7 +148,11 @@ const cases: Case[] = [
       await close(p);
       await expect(assignDialog(p)).toHaveCount(0);
     },
-    stored: [[1, 123], [2, null], [3, 45]] as [number, number | null][],
+    stored: [
+      [1, 123],
+      [2, null],
+      [3, 45],
+    ] as [number, number | null][],
   })),
 ];
 
@@ -124,10 +181,43 @@ test.describe('after every action the next scan is recorded, and nothing else ha
 
 test.describe('scans made while a confirmation box is open wait, in sight, and are recorded in order once it is answered', () => {
   const cases = [
-    { button: '↩ Undo', yes: false, stored: [[1, 123], [2, null], [3, 45], [4, 7]] },
-    { button: '↩ Undo', yes: true, stored: [[1, 123], [2, 45], [3, 7]] },
-    { button: '🗑 Clear', yes: false, stored: [[1, 123], [2, null], [3, 45], [4, 7]] },
-    { button: '🗑 Clear', yes: true, stored: [[1, 45], [2, 7]] },
+    {
+      button: '↩ Undo',
+      yes: false,
+      stored: [
+        [1, 123],
+        [2, null],
+        [3, 45],
+        [4, 7],
+      ],
+    },
+    {
+      button: '↩ Undo',
+      yes: true,
+      stored: [
+        [1, 123],
+        [2, 45],
+        [3, 7],
+      ],
+    },
+    {
+      button: '🗑 Clear',
+      yes: false,
+      stored: [
+        [1, 123],
+        [2, null],
+        [3, 45],
+        [4, 7],
+      ],
+    },
+    {
+      button: '🗑 Clear',
+      yes: true,
+      stored: [
+        [1, 45],
+        [2, 7],
+      ],
+    },
   ];
   for (const c of cases) {
     test(`${c.button} answered ${c.yes ? 'yes' : 'no'}`, async ({ page, vexo }) => {

@@ -24,8 +24,7 @@ export async function moveToCapture(page: Page, day: RaceDay): Promise<void> {
 
 export const scanField = (page: Page) => page.getByPlaceholder(/^(🔍 Scan or type bib number…|⏱ Scan time barcode…)$/);
 export const listRows = (page: Page) => page.getByRole('table', { name: 'Finishers' }).getByRole('rowgroup').last().getByRole('row');
-export const row = (page: Page, place: number) =>
-  listRows(page).filter({ has: page.getByRole('cell', { name: String(place), exact: true }) });
+export const row = (page: Page, place: number) => listRows(page).filter({ has: page.getByRole('cell', { name: String(place), exact: true }) });
 
 /** Types into the scan field the way a keyboard-wedge scanner does: the characters, then Enter. */
 export async function scan(page: Page, text: string): Promise<void> {

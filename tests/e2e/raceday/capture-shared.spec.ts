@@ -21,7 +21,14 @@ test.describe('two capture screens on one race', () => {
     const day = await bothOnOneRace(page, other, vexo, runners(10, 6));
 
     // Turn about, each screen still counting on the places it handed out itself.
-    for (const [screen, bib] of [[page, 10], [other, 11], [page, 12], [other, 13], [other, 14], [page, 15]] as const) {
+    for (const [screen, bib] of [
+      [page, 10],
+      [other, 11],
+      [page, 12],
+      [other, 13],
+      [other, 14],
+      [page, 15],
+    ] as const) {
       await scan(screen, String(bib));
       await expect(listRows(screen).filter({ hasText: `Bib${bib}` })).toHaveCount(1);
     }

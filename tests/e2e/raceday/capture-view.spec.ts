@@ -42,7 +42,11 @@ for (const size of [
     await page.setViewportSize(size);
     await whenReady(page, vexo);
     const day = await seedRaceDay(vexo, runners(1, 140));
-    await insertFinishes(vexo, day, Array.from({ length: 120 }, (_, i) => [i + 1, i + 1] as [number, number]));
+    await insertFinishes(
+      vexo,
+      day,
+      Array.from({ length: 120 }, (_, i) => [i + 1, i + 1] as [number, number]),
+    );
     await openCapture(page, vexo, day);
     await expect(scanField(page)).toBeFocused();
     await expect(row(page, 120)).not.toBeInViewport();

@@ -164,7 +164,10 @@ test.describe('times', () => {
     await expect(toast(page, 'All places already have times')).toBeVisible();
   });
 
-  test('typed times are stored by Enter or by ✓ when they have the form of a time, and refused beside the field otherwise', async ({ page, vexo }) => {
+  test('typed times are stored by Enter or by ✓ when they have the form of a time, and refused beside the field otherwise', async ({
+    page,
+    vexo,
+  }) => {
     await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
@@ -469,7 +472,12 @@ test('choosing another race in the race picker loads that race', async ({ page, 
   await expect(listRows(page)).toHaveCount(1);
 
   await sidebar.getByRole('button', { name: 'Pick race' }).first().click();
-  await page.getByRole('region', { name: 'Select Race' }).getByRole('listitem').filter({ hasText: 'U13 Girls' }).getByRole('button', { name: 'Capture' }).click();
+  await page
+    .getByRole('region', { name: 'Select Race' })
+    .getByRole('listitem')
+    .filter({ hasText: 'U13 Girls' })
+    .getByRole('button', { name: 'Capture' })
+    .click();
   await expect(page).toHaveURL(new RegExp(`/capture/${day.raceId}$`));
   await expect(page.getByRole('heading', { level: 1 })).toHaveText('U13 Girls');
   await expect(listRows(page)).toHaveCount(2);

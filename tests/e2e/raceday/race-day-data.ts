@@ -45,7 +45,13 @@ export async function seedRaceDay(vexo: VexoServer, athletes: Athlete[] = ATHLET
   const teamIds = new Map<string, number>();
   for (const team of TEAMS) teamIds.set(team.code, await insertTeam(vexo, meetingId, team.name, team.code));
   const raceId = await insertRace(vexo, meetingId, { name: 'U13 Girls', distance_km: 3, start_time: '09:30', status: 'pending', sequence_order: 1 });
-  const otherRaceId = await insertRace(vexo, meetingId, { name: 'U15 Boys', distance_km: 4, start_time: '10:00', status: 'active', sequence_order: 2 });
+  const otherRaceId = await insertRace(vexo, meetingId, {
+    name: 'U15 Boys',
+    distance_km: 4,
+    start_time: '10:00',
+    status: 'active',
+    sequence_order: 2,
+  });
   const ids = new Map<number, number>();
   for (const a of athletes) {
     const id = await insertAthlete(vexo, meetingId, {

@@ -15,7 +15,11 @@ async function openResults(page: Page, vexo: VexoServer, day: RaceDay): Promise<
 }
 
 const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
-const bodyRows = (page: Page) => page.getByRole('tabpanel').getByRole('row').filter({ has: page.getByRole('cell') });
+const bodyRows = (page: Page) =>
+  page
+    .getByRole('tabpanel')
+    .getByRole('row')
+    .filter({ has: page.getByRole('cell') });
 const rowTexts = (page: Page) => bodyRows(page).evaluateAll((rows) => rows.map((row) => (row as HTMLElement).innerText.replace(/\s+/g, ' ').trim()));
 
 const ZULU = { bib: 51, first: 'Ayanda', last: 'Zulu', team: 'RVR', cat: 'U13', gender: 'F' };
@@ -56,11 +60,7 @@ test('the three tabs show finishers with medals, the status rows, the standings 
   await tab(page, '👥 Teams').click();
   await expect(page.getByText('Low score wins • Top 2 scorers count')).toBeVisible();
   // Finishers: places 1, 2, 3, 4, 6, 8. RVR 1 + 4 (8 does not score), UNK 3 + 6, HLC only 2.
-  expect(await rowTexts(page)).toEqual([
-    '1 RVR Riverside Runners 5 1 4 · 8',
-    '2 UNK UNK 9 3 6',
-    '— HLC Hillcrest AC INCOMPLETE (1/2) 2 2',
-  ]);
+  expect(await rowTexts(page)).toEqual(['1 RVR Riverside Runners 5 1 4 · 8', '2 UNK UNK 9 3 6', '— HLC Hillcrest AC INCOMPLETE (1/2) 2 2']);
 
   await tab(page, '📋 By Team').click();
   const cards = page.getByRole('tabpanel').getByRole('article');
@@ -68,7 +68,11 @@ test('the three tabs show finishers with medals, the status rows, the standings 
   await expect(cards.first()).toContainText('HLC');
   const rvr = page.getByRole('article', { name: 'RVR' });
   await expect(rvr).toContainText('3 finishers');
-  await expect(rvr.getByRole('listitem')).toHaveText([/🥇\s*Mokoena, Thandi\s*U13\s*10:01\s*✓/, /4\s*Dlamini, Lerato\s*U13\s*—\s*✓/, /^8\s*Zulu, Ayanda\s*U13\s*11:30\s*$/]);
+  await expect(rvr.getByRole('listitem')).toHaveText([
+    /🥇\s*Mokoena, Thandi\s*U13\s*10:01\s*✓/,
+    /4\s*Dlamini, Lerato\s*U13\s*—\s*✓/,
+    /^8\s*Zulu, Ayanda\s*U13\s*11:30\s*$/,
+  ]);
   await expect(rvr.getByText('1 non-scoring athlete (dimmed)')).toBeVisible();
   await expect(page.getByRole('article', { name: 'UNK' }).getByText(/non-scoring/)).toHaveCount(0);
 });
@@ -207,13 +211,21 @@ test('choosing another race in the race picker shows that race', async ({ page, 
   await tab(page, '👥 Teams').click();
 
   await sidebar.getByRole('button', { name: 'Pick race' }).last().click();
-  await page.getByRole('region', { name: 'Select Race' }).getByRole('listitem').filter({ hasText: 'U13 Girls' }).getByRole('button', { name: 'Results' }).click();
+  await page
+    .getByRole('region', { name: 'Select Race' })
+    .getByRole('listitem')
+    .filter({ hasText: 'U13 Girls' })
+    .getByRole('button', { name: 'Results' })
+    .click();
   await expect(page.getByRole('heading', { level: 1 })).toHaveText('U13 Girls');
   await expect(tab(page, '🏅 Results')).toHaveAttribute('aria-selected', 'true');
   expect(await rowTexts(page)).toEqual(['🥇 123 Mokoena, Thandi RVR U13 10:01']);
 });
 
-test('a long race draws its rows near the window, one per finisher in place order, and the rows far down when scrolled to', async ({ page, vexo }) => {
+test('a long race draws its rows near the window, one per finisher in place order, and the rows far down when scrolled to', async ({
+  page,
+  vexo,
+}) => {
   await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, []);
   // 640 runners, bibs 1000…1639: places 1…639 go to the bibs in reverse, so the order shown must

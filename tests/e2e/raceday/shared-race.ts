@@ -21,7 +21,14 @@ export const test = base.extend<{ otherWindow: Page }>({
 
 /** Runners with bibs first..first+count-1, all of one team. */
 export const runners = (first: number, count: number): Athlete[] =>
-  Array.from({ length: count }, (_, i) => ({ bib: first + i, first: `Runner${first + i}`, last: `Bib${first + i}`, team: 'RVR', cat: 'U13', gender: 'F' }));
+  Array.from({ length: count }, (_, i) => ({
+    bib: first + i,
+    first: `Runner${first + i}`,
+    last: `Bib${first + i}`,
+    team: 'RVR',
+    cat: 'U13',
+    gender: 'F',
+  }));
 
 /** A scanner's burst at the page: each bib, then Enter, without waiting for the screen. */
 export async function scanBurst(page: Page, bibs: number[]): Promise<void> {

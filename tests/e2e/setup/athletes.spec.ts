@@ -31,10 +31,16 @@ test('dragging an athlete by its handle onto another team moves it there, with a
   const race = await addRace(vexo, meetingId, 'Open');
   const ann = await addAthlete(vexo, meetingId, 'Ann', 'Lee', { team: harriers });
   await addAthlete(vexo, meetingId, 'Bo', 'Ng', { team: harriers });
-  await vexo.invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query: 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', values: [race, ann] });
+  await vexo.invoke('plugin:sql|execute', {
+    db: 'sqlite:vexo.db',
+    query: 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)',
+    values: [race, ann],
+  });
   await openSetup(page, vexo, meetingId);
 
-  const handle = athletesPanel(page).getByRole('row', { name: /Lee, Ann/ }).getByTitle('Drag to reassign team');
+  const handle = athletesPanel(page)
+    .getByRole('row', { name: /Lee, Ann/ })
+    .getByTitle('Drag to reassign team');
   const from = await centre(handle);
 
   // A press and release without moving changes nothing.
@@ -73,7 +79,12 @@ test('bulk deletion counts its athletes in the singular and the plural', async (
   const meetingId = await newMeeting(page, vexo);
   const harriers = await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
   await addTeam(vexo, meetingId, 'Riverside AC', 'RAC');
-  for (const [first, last] of [['Ann', 'Lee'], ['Bo', 'Ng'], ['Cy', 'Oh']]) await addAthlete(vexo, meetingId, first, last, { team: harriers });
+  for (const [first, last] of [
+    ['Ann', 'Lee'],
+    ['Bo', 'Ng'],
+    ['Cy', 'Oh'],
+  ])
+    await addAthlete(vexo, meetingId, first, last, { team: harriers });
   await openSetup(page, vexo, meetingId);
   const panel = athletesPanel(page);
 
@@ -130,7 +141,7 @@ test('deleting a team moves its athletes to the unassigned entry', async ({ page
   await expect(athletesPanel(page).getByRole('row')).toHaveText([/Name/, /Lee, Ann/, /Ng, Bo/, /Oh, Cy/]);
 });
 
-test('the race list of a row sets the athlete\'s one entry, and auto-allocation reports its counts', async ({ page, vexo }) => {
+test("the race list of a row sets the athlete's one entry, and auto-allocation reports its counts", async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   const team = await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
   const girls = await addRace(vexo, meetingId, 'Girls U13', { gender: 'F', ages: 'U13', sequence: 1 });
@@ -139,7 +150,11 @@ test('the race list of a row sets the athlete\'s one entry, and auto-allocation 
   await addAthlete(vexo, meetingId, 'Bo', 'Ng', { team, gender: 'M' });
   await addAthlete(vexo, meetingId, 'Di', 'Po', { team, gender: 'F', category: 'U15' });
   for (const race of [girls, girls + 1]) {
-    await vexo.invoke('plugin:sql|execute', { db: 'sqlite:vexo.db', query: 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', values: [race, ann] });
+    await vexo.invoke('plugin:sql|execute', {
+      db: 'sqlite:vexo.db',
+      query: 'INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)',
+      values: [race, ann],
+    });
   }
   await openSetup(page, vexo, meetingId);
   const annRace = athletesPanel(page).getByRole('combobox', { name: 'Race of Ann Lee' });

@@ -34,7 +34,10 @@ test('the team form stores the code in capitals and selects the team it added', 
   await expect(form(page).getByLabel('Short Code *')).toHaveValue('rac');
 });
 
-test('the athlete form fills the category live, hints at its race and saves without an entry while allocation on save is off', async ({ page, vexo }) => {
+test('the athlete form fills the category live, hints at its race and saves without an entry while allocation on save is off', async ({
+  page,
+  vexo,
+}) => {
   const meetingId = await newMeeting(page, vexo, '2025-05-09');
   await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
   await addRace(vexo, meetingId, 'Girls U13', { gender: 'F', ages: 'U13', sequence: 1 });
@@ -71,7 +74,10 @@ test('the athlete form fills the category live, hints at its race and saves with
   // Editing only the name enters the athlete again into the race the list shows.
   await athletesPanel(page).getByRole('combobox', { name: 'Race of Ann Lee' }).selectOption({ label: 'Girls U13' });
   await expect.poll(() => athleteSummary(vexo, meetingId)).toEqual(['Ann Lee → HHR [Girls U13]']);
-  await athletesPanel(page).getByRole('row', { name: /Lee, Ann/ }).getByRole('button', { name: 'Edit' }).click();
+  await athletesPanel(page)
+    .getByRole('row', { name: /Lee, Ann/ })
+    .getByRole('button', { name: 'Edit' })
+    .click();
   await expect(form(page)).toHaveAccessibleName('Edit Athlete');
   await expect(race.locator('option:checked')).toHaveText('✓ Girls U13 (3km)');
   await form(page).getByLabel('First Name *').fill('Anna');
@@ -97,7 +103,10 @@ test('saving with allocation on save enters the single match and warns about sev
   await openSetup(page, vexo, meetingId);
 
   for (const name of ['Ng, Bo', 'Po, Di']) {
-    await athletesPanel(page).getByRole('row', { name: new RegExp(name) }).getByRole('button', { name: 'Edit' }).click();
+    await athletesPanel(page)
+      .getByRole('row', { name: new RegExp(name) })
+      .getByRole('button', { name: 'Edit' })
+      .click();
     await form(page).getByRole('button', { name: 'Save' }).click();
     await expect(form(page)).toHaveCount(0);
   }
@@ -110,8 +119,14 @@ test('an unassigned athlete opens with no team, and Save waits for one', async (
   await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
   await addAthlete(vexo, meetingId, 'Cy', 'Oh');
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: /Unassigned/ }).click();
-  await athletesPanel(page).getByRole('row', { name: /Oh, Cy/ }).getByRole('button', { name: 'Edit' }).click();
+  await page
+    .getByRole('region', { name: 'Teams' })
+    .getByRole('button', { name: /Unassigned/ })
+    .click();
+  await athletesPanel(page)
+    .getByRole('row', { name: /Oh, Cy/ })
+    .getByRole('button', { name: 'Edit' })
+    .click();
   await expect(form(page).getByLabel('Team *').locator('option:checked')).toHaveText('— Select team —');
   await expect(form(page).getByLabel('Gender')).toHaveValue('M');
   await expect(form(page).getByRole('button', { name: 'Save' })).toBeDisabled();

@@ -8,7 +8,9 @@ const wizard = (page: Page) => page.getByRole('dialog');
 
 async function chooseFile(page: Page, name: string): Promise<void> {
   const chooser = page.waitForEvent('filechooser');
-  await wizard(page).getByRole('button', { name: /Click to browse for a CSV file/ }).click();
+  await wizard(page)
+    .getByRole('button', { name: /Click to browse for a CSV file/ })
+    .click();
   await (await chooser).setFiles(fixture(name));
 }
 
@@ -27,7 +29,11 @@ for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv', 'at
 
     await expect(wizard(page)).toHaveAccessibleName('Map Columns');
     await expect(wizard(page)).toContainText(`${name} — 5 rows detected. Match your columns to our fields.`);
-    const sample = (field: string) => wizard(page).getByRole('row', { name: new RegExp(`^${field}`) }).getByRole('cell').nth(2);
+    const sample = (field: string) =>
+      wizard(page)
+        .getByRole('row', { name: new RegExp(`^${field}`) })
+        .getByRole('cell')
+        .nth(2);
     await expect(sample('First Name')).toHaveText('Thandiwe');
     await expect(sample('Last Name')).toHaveText('Mokoena');
     await expect(sample('Gender')).toHaveText('Female');
@@ -82,7 +88,10 @@ test('pasted rows go to a new team whose code follows its name, with the duplica
   const meetingId = await newMeeting(page, vexo);
   await addRace(vexo, meetingId, 'Open', { sequence: 1 });
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  await page
+    .getByRole('complementary')
+    .getByRole('button', { name: /Import/ })
+    .click();
   await expect(page.getByRole('heading', { name: '📥 Import Athletes' })).toBeVisible();
 
   await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
@@ -203,7 +212,7 @@ test('the manual tab adds an athlete without entering it into a race', async ({ 
   ]);
 });
 
-test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and long bibs import in their columns', async ({ page, vexo }) => {
+test("a spreadsheet's multi-line cells, stray quotes, scripts, emoji teams and long bibs import in their columns", async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await addTeam(vexo, meetingId, 'Hillcrest Harriers', 'HHR');
   await addTeam(vexo, meetingId, 'Riverside AC', 'RAC');
@@ -220,7 +229,13 @@ test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and 
   await expect(wizard(page)).toContainText('4 athletes imported');
   await expect(wizard(page)).toContainText('1 rows skipped (duplicates or errors)');
 
-  expect(await select(vexo, 'SELECT a.first_name, a.last_name, t.short_code, a.bib_number FROM athletes a JOIN teams t ON t.id = a.team_id WHERE a.meeting_id = ? ORDER BY a.id', [meetingId])).toEqual([
+  expect(
+    await select(
+      vexo,
+      'SELECT a.first_name, a.last_name, t.short_code, a.bib_number FROM athletes a JOIN teams t ON t.id = a.team_id WHERE a.meeting_id = ? ORDER BY a.id',
+      [meetingId],
+    ),
+  ).toEqual([
     { first_name: 'BadQuote', last_name: 'Lee', short_code: 'RAC', bib_number: 201 },
     { first_name: 'Mary Jane', last_name: "O'Brien", short_code: 'HHR', bib_number: 202 },
     { first_name: 'Małgorzata', last_name: 'Παπαδόπουλος', short_code: 'ABCDE🦁', bib_number: 203 },
@@ -243,7 +258,10 @@ test('a spreadsheet\'s multi-line cells, stray quotes, scripts, emoji teams and 
 test('a Windows-1252 file is previewed with a warning about the characters it lost', async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  await page
+    .getByRole('complementary')
+    .getByRole('button', { name: /Import/ })
+    .click();
   await chooseFile(page, 'athletes-1252.csv');
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page).getByRole('note').first()).toHaveText('⚠ 1 characters could not be read: save the file as UTF-8 CSV');
@@ -253,7 +271,10 @@ test('a Windows-1252 file is previewed with a warning about the characters it lo
 test('a first line without a known column name is pointed out on the mapping step', async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await openSetup(page, vexo, meetingId);
-  await page.getByRole('complementary').getByRole('button', { name: /Import/ }).click();
+  await page
+    .getByRole('complementary')
+    .getByRole('button', { name: /Import/ })
+    .click();
   await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
   const box = wizard(page).getByRole('textbox', { name: 'Pasted rows' });
   const note = wizard(page).getByRole('note');

@@ -97,11 +97,19 @@ test('meeting settings follow the global ones until saved, and keep their own va
   await expect(page.getByLabel('Points system')).toHaveValue('high');
   await expect(page.getByLabel('Team scorers')).toHaveValue('7');
   await expect(bands).toHaveCount(3);
-  expect(await Promise.all([0, 1, 2].map(async (i) => [
-    await bands.nth(i).getByLabel('From place').inputValue(),
-    await bands.nth(i).getByLabel('To place').inputValue(),
-    await bands.nth(i).getByLabel('Medal').inputValue(),
-  ]))).toEqual([['1', '2', 'gold'], ['3', '3', 'bronze'], ['4', '13', 'bronze']]);
+  expect(
+    await Promise.all(
+      [0, 1, 2].map(async (i) => [
+        await bands.nth(i).getByLabel('From place').inputValue(),
+        await bands.nth(i).getByLabel('To place').inputValue(),
+        await bands.nth(i).getByLabel('Medal').inputValue(),
+      ]),
+    ),
+  ).toEqual([
+    ['1', '2', 'gold'],
+    ['3', '3', 'bronze'],
+    ['4', '13', 'bronze'],
+  ]);
   await expect(bands.nth(0)).toContainText('🥇');
   await expect(bands.nth(1)).toContainText('🥉');
 
@@ -109,11 +117,16 @@ test('meeting settings follow the global ones until saved, and keep their own va
   expect(stored).toEqual([
     { key: `meeting.${meetingId}.auto_on_import`, value: 'true' },
     { key: `meeting.${meetingId}.auto_on_save`, value: 'true' },
-    { key: `meeting.${meetingId}.medal_bands`, value: JSON.stringify(JSON.stringify([
-      { from: 1, to: 2, medal: 'gold' },
-      { from: 3, to: 3, medal: 'bronze' },
-      { from: 4, to: 13, medal: 'bronze' },
-    ])) },
+    {
+      key: `meeting.${meetingId}.medal_bands`,
+      value: JSON.stringify(
+        JSON.stringify([
+          { from: 1, to: 2, medal: 'gold' },
+          { from: 3, to: 3, medal: 'bronze' },
+          { from: 4, to: 13, medal: 'bronze' },
+        ]),
+      ),
+    },
     { key: `meeting.${meetingId}.points_system`, value: '"high"' },
     { key: `meeting.${meetingId}.team_scorers`, value: '7' },
   ]);

@@ -61,5 +61,4 @@ export async function athleteSummary(vexo: VexoServer, meetingId: number): Promi
 export const toast = (page: Page, text: string) => page.getByRole('status').filter({ hasText: text });
 
 /** A team's entry in the teams panel, found by the name it shows. */
-export const teamEntry = (page: Page, name: string) =>
-  page.getByRole('region', { name: 'Teams' }).getByText(name, { exact: true });
+export const teamEntry = (page: Page, name: string) => page.getByRole('region', { name: 'Teams' }).getByText(name, { exact: true });

@@ -13,10 +13,7 @@ export type CallAnswer = { ok: true; value: unknown } | { ok: false; error: stri
 const CALL_SOCKET = /\/socket\?/;
 
 /** Sees each call the page sends, and the program's answer to it. */
-export function watchCalls(
-  page: Page,
-  seen: { sent?: (call: PageCall) => void; answered?: (call: PageCall, answer: CallAnswer) => void },
-): void {
+export function watchCalls(page: Page, seen: { sent?: (call: PageCall) => void; answered?: (call: PageCall, answer: CallAnswer) => void }): void {
   page.on('websocket', (socket) => {
     if (!CALL_SOCKET.test(socket.url())) return;
     const calls = new Map<unknown, PageCall>();
@@ -38,10 +35,7 @@ export function watchCalls(
  * (await something in it). When `intercept` gives an answer, the page gets that one instead of the
  * program's, which is dropped (the call was still carried out).
  */
-export async function routeCalls(
-  page: Page,
-  intercept: (call: PageCall) => Promise<CallAnswer | void> | CallAnswer | void,
-): Promise<void> {
+export async function routeCalls(page: Page, intercept: (call: PageCall) => Promise<CallAnswer | void> | CallAnswer | void): Promise<void> {
   await page.routeWebSocket(CALL_SOCKET, (route) => {
     const program = route.connectToServer();
     const replaced = new Map<unknown, CallAnswer>();

@@ -53,12 +53,8 @@ TEST_F(FsBridgeTest, RefusesEveryPathThatWasNotPicked) {
   harness.picked().add(picked);
 
   const std::filesystem::path refused[] = {
-      other,
-      dir.path(),
-      dir.path() / "missing.csv",
-      "/etc/passwd",
-      "picked.csv",
-      dir.path() / "sub" / ".." / "other.csv",
+      other,         dir.path(),   dir.path() / "missing.csv",
+      "/etc/passwd", "picked.csv", dir.path() / "sub" / ".." / "other.csv",
   };
   for (const auto& path : refused)
     for (const char* operation : {"read_text_file", "read_file", "read_text_file_lines", "exists"})
@@ -87,7 +83,9 @@ TEST_F(FsBridgeTest, LinesSplitOnEitherLineEnding) {
       {"one\n", Json::array({"one"})},
       {"one\r\ntwo\nthree", Json::array({"one", "two", "three"})},
       {"\n\nx\n", Json::array({"", "", "x"})},
-      {"\xEF\xBB\xBF" "a\r\n", Json::array({"a"})},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       Json::array({"a"})},
   };
   int i = 0;
   for (const auto& [bytes, lines] : cases) {

@@ -51,7 +51,8 @@ TEST(LinkBridge, HandsAcceptedLinksToTheSystemAndRefusesTheRest) {
   EXPECT_EQ(error_of(harness.call("plugin:shell|open", {{"path", 5}})),
             "invalid args `path` for command `open`: invalid type: integer `5`, expected a string");
 
-  EXPECT_EQ(harness.links().opened(), (std::vector<std::string>{"https://example.org/results", "mailto:a@example.org"}));
+  EXPECT_EQ(harness.links().opened(),
+            (std::vector<std::string>{"https://example.org/results", "mailto:a@example.org"}));
 }
 
 // Runs the page script in Node over a small stand-in for the DOM: the page script is injected at

@@ -58,7 +58,8 @@ TEST_F(SqlBridgeLoadTest, FailedLoadsLeaveNoThreadNorDescriptorAndLaterCallsAreR
 
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(db(i));
-    EXPECT_EQ(error_of(load(db(i))), "unable to open database file: " + (config_dir() / ("db" + std::to_string(i) + ".db")).string());
+    EXPECT_EQ(error_of(load(db(i))),
+              "unable to open database file: " + (config_dir() / ("db" + std::to_string(i) + ".db")).string());
     EXPECT_EQ(error_of(select(db(i), "SELECT 1")), "Database " + db(i) + " is not loaded");
     EXPECT_EQ(error_of(harness.call("plugin:sql|execute", {{"db", db(i)}, {"query", "SELECT 1"}})),
               "Database " + db(i) + " is not loaded");
@@ -74,7 +75,8 @@ TEST_F(SqlBridgeLoadTest, AtMostSixteenDatabasesAreOpenAtOnceAndClosingOneMakesR
   for (int i = 0; i < static_cast<int>(kBound); ++i) ASSERT_EQ(value_of(load(db(i))), db(i));
   EXPECT_EQ(threads(), threads_before + kBound);  // one thread per open database
 
-  EXPECT_EQ(error_of(load(db(99))), "Cannot load sqlite:db99.db: 16 databases are open already, the most kept open at once");
+  EXPECT_EQ(error_of(load(db(99))),
+            "Cannot load sqlite:db99.db: 16 databases are open already, the most kept open at once");
   EXPECT_EQ(error_of(select(db(99), "SELECT 1")), "Database sqlite:db99.db is not loaded");
   EXPECT_FALSE(std::filesystem::exists(config_dir() / "db99.db"));
   // A database already open is loaded again as before.
@@ -86,7 +88,8 @@ TEST_F(SqlBridgeLoadTest, AtMostSixteenDatabasesAreOpenAtOnceAndClosingOneMakesR
 
   ASSERT_EQ(value_of(harness.call("plugin:sql|close", Json::object())), true);
   // The closes finish on the blocking pool after their answer.
-  for (int i = 0; i < 500 && threads() != threads_before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && threads() != threads_before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(threads(), threads_before);
 }
 
@@ -99,7 +102,8 @@ TEST_F(SqlBridgeLoadTest, LoadsOfOneNameAtTheSameTimeShareOneConnection) {
     EXPECT_EQ(value_of(answer.get()), "sqlite:shared.db");
   }
   EXPECT_EQ(threads(), threads_before + 1);
-  ASSERT_TRUE(harness.call("plugin:sql|execute", {{"db", "sqlite:shared.db"}, {"query", "CREATE TEMP TABLE t (x)"}}).ok());
+  ASSERT_TRUE(
+      harness.call("plugin:sql|execute", {{"db", "sqlite:shared.db"}, {"query", "CREATE TEMP TABLE t (x)"}}).ok());
   EXPECT_EQ(value_of(select("sqlite:shared.db", "SELECT count(*) AS n FROM temp.t")).dump(), R"([{"n":0}])");
 }
 

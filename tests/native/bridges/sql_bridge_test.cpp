@@ -105,11 +105,12 @@ TEST_F(SqlBridgeTest, ParametersConvertToSqlValues) {
 }
 
 TEST_F(SqlBridgeTest, ColumnsConvertToJson) {
-  Json rows = value_of(select(
-      "SELECT 7 AS i, 1.5 AS r, 'x' AS t, NULL AS n, X'00FF10' AS b, X'' AS e, 9e999 AS inf, -9e999 AS ninf, "
-      "CAST(X'41FF42E282' AS TEXT) AS bad"));
-  EXPECT_EQ(rows.dump(), "[{\"b\":\"AP8Q\",\"bad\":\"A\uFFFDB\uFFFD\",\"e\":\"\",\"i\":7,\"inf\":null,\"n\":null,"
-                        "\"ninf\":null,\"r\":1.5,\"t\":\"x\"}]");
+  Json rows = value_of(
+      select("SELECT 7 AS i, 1.5 AS r, 'x' AS t, NULL AS n, X'00FF10' AS b, X'' AS e, 9e999 AS inf, -9e999 AS ninf, "
+             "CAST(X'41FF42E282' AS TEXT) AS bad"));
+  EXPECT_EQ(rows.dump(),
+            "[{\"b\":\"AP8Q\",\"bad\":\"A\uFFFDB\uFFFD\",\"e\":\"\",\"i\":7,\"inf\":null,\"n\":null,"
+            "\"ninf\":null,\"r\":1.5,\"t\":\"x\"}]");
 }
 
 TEST_F(SqlBridgeTest, OfTwoColumnsWithOneNameTheLaterWins) {
@@ -148,7 +149,8 @@ TEST_F(SqlBridgeTest, FailuresAnswerSqlitesText) {
     const char* text;
   };
   const Case cases[] = {
-      {"INSERT INTO teams (meeting_id, short_code) VALUES (?, ?)", {1, "HAR"},
+      {"INSERT INTO teams (meeting_id, short_code) VALUES (?, ?)",
+       {1, "HAR"},
        "UNIQUE constraint failed: teams.meeting_id, teams.short_code"},
       {"INSERT INTO teams (meeting_id, short_code) VALUES (1, NULL)", Json::array(),
        "NOT NULL constraint failed: teams.short_code"},
@@ -195,28 +197,38 @@ TEST_F(SqlBridgeTest, ArgumentsAndConnectionTextsAreChecked) {
     const char* text;
   };
   const Case cases[] = {
-      {"plugin:sql|execute", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+      {"plugin:sql|execute",
+       {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
        "Database sqlite:other.db is not loaded"},
-      {"plugin:sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+      {"plugin:sql|select",
+       {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
        "Database sqlite:other.db is not loaded"},
       {"plugin:sql|close", {{"db", "sqlite:other.db"}}, "Database sqlite:other.db is not loaded"},
-      {"plugin:sql|load", {{"db", "postgres://localhost/vexo"}},
+      {"plugin:sql|load",
+       {{"db", "postgres://localhost/vexo"}},
        "Unsupported database postgres://localhost/vexo: only sqlite:<file> is supported"},
       {"plugin:sql|load", {{"db", "sqlite:"}}, "The database sqlite: names no file"},
-      {"plugin:sql|load", {{"db", "sqlite:../vexo.db"}},
+      {"plugin:sql|load",
+       {{"db", "sqlite:../vexo.db"}},
        "The database sqlite:../vexo.db must name a file inside the configuration folder"},
-      {"plugin:sql|load", {{"db", "sqlite:a/../../vexo.db"}},
+      {"plugin:sql|load",
+       {{"db", "sqlite:a/../../vexo.db"}},
        "The database sqlite:a/../../vexo.db must name a file inside the configuration folder"},
-      {"plugin:sql|load", {{"db", "sqlite:/tmp/vexo.db"}},
+      {"plugin:sql|load",
+       {{"db", "sqlite:/tmp/vexo.db"}},
        "The database sqlite:/tmp/vexo.db must name a file inside the configuration folder"},
-      {"plugin:sql|load", {{"db", "sqlite:sub/"}},
+      {"plugin:sql|load",
+       {{"db", "sqlite:sub/"}},
        "The database sqlite:sub/ must name a file inside the configuration folder"},
       {"plugin:sql|load", Json::object(), "invalid args `db` for command `load`: command load missing required key db"},
-      {"plugin:sql|execute", {{"db", kDb}},
+      {"plugin:sql|execute",
+       {{"db", kDb}},
        "invalid args `query` for command `execute`: command execute missing required key query"},
-      {"plugin:sql|select", {{"db", kDb}, {"query", 5}},
+      {"plugin:sql|select",
+       {{"db", kDb}, {"query", 5}},
        "invalid args `query` for command `select`: invalid type: integer `5`, expected a string"},
-      {"plugin:sql|execute", {{"db", kDb}, {"query", "SELECT ?"}, {"values", "x"}},
+      {"plugin:sql|execute",
+       {{"db", kDb}, {"query", "SELECT ?"}, {"values", "x"}},
        "invalid args `values` for command `execute`: invalid type: string \"x\", expected a sequence"},
       {"plugin:sql|vacuum", {{"db", kDb}}, "Command plugin:sql|vacuum not found"},
   };
@@ -290,8 +302,8 @@ TEST_F(SqlBridgeTest, CloseAnswersQueuedStatementsFirst) {
   ASSERT_TRUE(execute("CREATE TABLE t (x INTEGER)").ok());
   std::vector<std::future<Outcome>> inserts;
   for (int i = 0; i < 50; ++i)
-    inserts.push_back(harness.start("plugin:sql|execute",
-                                    {{"db", kDb}, {"query", "INSERT INTO t VALUES (?)"}, {"values", {i}}}));
+    inserts.push_back(
+        harness.start("plugin:sql|execute", {{"db", kDb}, {"query", "INSERT INTO t VALUES (?)"}, {"values", {i}}}));
   EXPECT_EQ(value_of(harness.call("plugin:sql|close", {{"db", kDb}})), true);
   for (auto& insert : inserts) EXPECT_EQ(value_of(insert.get())[0], 1);
 
@@ -341,8 +353,8 @@ TEST(SqlBridgePreload, AFailureThrowsWithTheReason) {
     harness.add(platform::make_sql_bridge());
     FAIL() << "initialise did not throw";
   } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot open the database sqlite:vexo.db: unable to open database file: " +
-                                         file.string());
+    EXPECT_EQ(std::string(e.what()),
+              "cannot open the database sqlite:vexo.db: unable to open database file: " + file.string());
   }
 }
 
@@ -355,8 +367,9 @@ TEST(SqlBridgePreload, AConfigurationFolderThatCannotBeMadeIsReported) {
     harness.add(platform::make_sql_bridge());
     FAIL() << "initialise did not throw";
   } catch (const std::exception& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("cannot open the database sqlite:vexo.db: cannot create the "
-                                                  "configuration folder "))
+    EXPECT_TRUE(
+        std::string(e.what()).starts_with("cannot open the database sqlite:vexo.db: cannot create the "
+                                          "configuration folder "))
         << e.what();
   }
 }

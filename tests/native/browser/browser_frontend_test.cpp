@@ -25,7 +25,10 @@ class BrowserFrontendTest : public ::testing::Test {
   std::vector<std::unique_ptr<Bridge>> bridges_;
   std::vector<Grant> grants_;
   std::string key_ = new_invocation_key();
-  CallRouter router_{key_, grants_, bridges_, states_,
+  CallRouter router_{key_,
+                     grants_,
+                     bridges_,
+                     states_,
                      [](Invocation& call) {
                        call.reply.resolve("pong");
                        return true;

@@ -95,20 +95,23 @@ class BrowserServerTest : public ::testing::Test {
     bridges_.push_back(make_fs_bridge());
     BridgeContext context{config_, runtime_, dialogs_, links_, picked_};
     for (auto& bridge : bridges_) bridge->initialise(context);
-    router_ = std::make_unique<CallRouter>(key_, grants_, bridges_, states_, [this](Invocation& call) {
-      ++handled_;
-      if (call.name == "echo") {
-        call.reply.resolve(call.args);
-        return true;
-      }
-      if (call.name == "gate") {
-        gate_.arrive(call);
-        return true;
-      }
-      return false;
-    }, runtime_);
-    server_ =
-        std::make_unique<BrowserServer>(io_, kFixtureAssets, *router_, kWindow, std::string(kPageScript), desk_, limits);
+    router_ = std::make_unique<CallRouter>(
+        key_, grants_, bridges_, states_,
+        [this](Invocation& call) {
+          ++handled_;
+          if (call.name == "echo") {
+            call.reply.resolve(call.args);
+            return true;
+          }
+          if (call.name == "gate") {
+            gate_.arrive(call);
+            return true;
+          }
+          return false;
+        },
+        runtime_);
+    server_ = std::make_unique<BrowserServer>(io_, kFixtureAssets, *router_, kWindow, std::string(kPageScript), desk_,
+                                              limits);
     port_ = server_->listen(0);
     loop_ = std::thread([this] { io_->run(); });
   }
@@ -261,7 +264,8 @@ TEST_F(BrowserServerTest, AnswersCallsThroughTheRouter) {
 
 TEST_F(BrowserServerTest, RefusesMalformedCallsAndMethods) {
   HttpClient client(port_);
-  for (std::string_view body : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":7})", R"({"cmd":"echo","args":[1]})"}) {
+  for (std::string_view body :
+       {"", "not json", "[]", R"({"args":{}})", R"({"cmd":7})", R"({"cmd":"echo","args":[1]})"}) {
     SCOPED_TRACE(body);
     HttpAnswer answer = call(client, body);
     EXPECT_EQ(answer.status, 400);
@@ -295,10 +299,13 @@ TEST_F(BrowserServerTest, RefusesForeignOrKeylessCallsBeforeReadingTheirBodies) 
   const std::string own_host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::pair<std::string, int> cases[] = {
       {"POST /invoke HTTP/1.1\r\n" + own_host + "Content-Length: 4000\r\n\r\n", 403},
-      {"POST /invoke HTTP/1.1\r\n" + own_host + "X-Vexo-Key: " + new_invocation_key() + "\r\nContent-Length: 4000\r\n\r\n", 403},
+      {"POST /invoke HTTP/1.1\r\n" + own_host + "X-Vexo-Key: " + new_invocation_key() +
+           "\r\nContent-Length: 4000\r\n\r\n",
+       403},
       {"POST /invoke HTTP/1.1\r\nHost: example.com\r\nX-Vexo-Key: " + key_ + "\r\nContent-Length: 4000\r\n\r\n", 403},
       {"POST /invoke HTTP/1.1\r\n" + own_host + "Origin: http://example.com\r\nX-Vexo-Key: " + key_ +
-           "\r\nContent-Length: 4000\r\n\r\n", 403},
+           "\r\nContent-Length: 4000\r\n\r\n",
+       403},
       {"PUT / HTTP/1.1\r\n" + own_host + "Content-Length: 4000\r\n\r\n", 405},
   };
   for (const auto& [head, status] : cases) {
@@ -471,10 +478,17 @@ TEST_F(BrowserSocketTest, RefusesUpgradesWithoutTheKeyOrFromAnotherOrigin) {
   const std::vector<Case> cases = {
       {"no key", "/socket", upgrade_fields(), 403, "Invalid invocation key"},
       {"empty key", "/socket?key=", upgrade_fields(), 403, "Invalid invocation key"},
-      {"wrong key", "/socket?key=" + percent_encode(new_invocation_key()), upgrade_fields(), 403, "Invalid invocation key"},
+      {"wrong key", "/socket?key=" + percent_encode(new_invocation_key()), upgrade_fields(), 403,
+       "Invalid invocation key"},
       {"key with a character more", own + "x", upgrade_fields(), 403, "Invalid invocation key"},
-      {"key under another name", "/socket?token=" + percent_encode(key_), upgrade_fields(), 403, "Invalid invocation key"},
-      {"key in a header", "/socket", [&] { auto f = upgrade_fields(); f.emplace_back("X-Vexo-Key", key_); return f; }(),
+      {"key under another name", "/socket?token=" + percent_encode(key_), upgrade_fields(), 403,
+       "Invalid invocation key"},
+      {"key in a header", "/socket",
+       [&] {
+         auto f = upgrade_fields();
+         f.emplace_back("X-Vexo-Key", key_);
+         return f;
+       }(),
        403, "Invalid invocation key"},
       {"foreign host", own, with("Host", "evil.example:" + port), 403, "Request from a foreign origin refused"},
       {"no host", own, with("Host", std::nullopt), 403, "Request from a foreign origin refused"},
@@ -482,7 +496,8 @@ TEST_F(BrowserSocketTest, RefusesUpgradesWithoutTheKeyOrFromAnotherOrigin) {
       {"null origin", own, with("Origin", "null"), 403, "Request from a foreign origin refused"},
       {"other port", own, with("Origin", "http://127.0.0.1:" + std::to_string(port_ + 1)), 403,
        "Request from a foreign origin refused"},
-      {"not an upgrade", own, with("Upgrade", std::nullopt), 400, "The call socket needs a WebSocket upgrade (version 13)"},
+      {"not an upgrade", own, with("Upgrade", std::nullopt), 400,
+       "The call socket needs a WebSocket upgrade (version 13)"},
       {"other version", own, with("Sec-WebSocket-Version", "8"), 400,
        "The call socket needs a WebSocket upgrade (version 13)"},
       {"no client key", own, with("Sec-WebSocket-Key", std::nullopt), 400,
@@ -506,13 +521,17 @@ TEST_F(BrowserSocketTest, RefusesUpgradesWithoutTheKeyOrFromAnotherOrigin) {
 TEST_F(BrowserSocketTest, AnswersCallsWithTheirIdAndTheTextsOfAPostedCall) {
   auto client = open();
   const std::vector<std::pair<Json, Json>> cases = {
-      {{{"id", 1}, {"cmd", "echo"}, {"args", {{"b", {1, "x", nullptr}}}}}, {{"id", 1}, {"ok", true}, {"value", {{"b", {1, "x", nullptr}}}}}},
+      {{{"id", 1}, {"cmd", "echo"}, {"args", {{"b", {1, "x", nullptr}}}}},
+       {{"id", 1}, {"ok", true}, {"value", {{"b", {1, "x", nullptr}}}}}},
       {{{"id", "two"}, {"cmd", "echo"}}, {{"id", "two"}, {"ok", true}, {"value", Json::object()}}},
-      {{{"id", 3}, {"cmd", "Echo"}, {"args", Json::object()}}, {{"id", 3}, {"ok", false}, {"error", "Command Echo not found"}}},
+      {{{"id", 3}, {"cmd", "Echo"}, {"args", Json::object()}},
+       {{"id", 3}, {"ok", false}, {"error", "Command Echo not found"}}},
       {{{"id", 4}, {"cmd", "plugin:sql|close"}, {"args", {{"db", "sqlite:vexo.db"}}}},
        {{"id", 4}, {"ok", false}, {"error", "Command plugin:sql|close not allowed by ACL"}}},
-      {{{"id", 5}, {"args", Json::object()}}, {{"id", 5}, {"ok", false}, {"error", "A call needs a command name in \"cmd\""}}},
-      {{{"id", 6}, {"cmd", "echo"}, {"args", {1}}}, {{"id", 6}, {"ok", false}, {"error", "A call's \"args\" must be an object"}}},
+      {{{"id", 5}, {"args", Json::object()}},
+       {{"id", 5}, {"ok", false}, {"error", "A call needs a command name in \"cmd\""}}},
+      {{{"id", 6}, {"cmd", "echo"}, {"args", {1}}},
+       {{"id", 6}, {"ok", false}, {"error", "A call's \"args\" must be an object"}}},
   };
   for (const auto& [message, expected] : cases) EXPECT_EQ(exchange(*client, message), expected) << message;
   for (std::string_view text : {"not json", "[1]"}) {
@@ -529,7 +548,8 @@ TEST_F(BrowserSocketTest, KeepsManyCallsOfOneSocketInFlightAndAnswersEach) {
   auto client = open();
   std::string burst;
   for (std::size_t i = 0; i < kGateSize; ++i)
-    burst += testing::WebSocketClient::frame(websocket::kText, Json{{"id", i}, {"cmd", "gate"}, {"args", {{"n", i}}}}.dump());
+    burst += testing::WebSocketClient::frame(websocket::kText,
+                                             Json{{"id", i}, {"cmd", "gate"}, {"args", {{"n", i}}}}.dump());
   client->send_raw(burst);
   std::set<std::size_t> answered;
   for (std::size_t i = 0; i < kGateSize; ++i) {
@@ -566,15 +586,24 @@ TEST_F(BrowserSocketTest, ClosesOnProtocolFaultsWithTheirCode) {
   const std::string call = R"({"id":1,"cmd":"echo","args":{}})";
   const std::vector<Case> cases = {
       {"unmasked frame", Client::frame(websocket::kText, call, true, false), websocket::kProtocolError},
-      {"reserved bit", [&] { auto f = Client::frame(websocket::kText, call); f[0] |= 0x40; return f; }(), websocket::kProtocolError},
+      {"reserved bit",
+       [&] {
+         auto f = Client::frame(websocket::kText, call);
+         f[0] |= 0x40;
+         return f;
+       }(),
+       websocket::kProtocolError},
       {"unknown opcode", Client::frame(0x3, call), websocket::kProtocolError},
       {"fragmented ping", Client::frame(websocket::kPing, "x", false), websocket::kProtocolError},
       {"stray continuation", Client::frame(websocket::kContinuation, call), websocket::kProtocolError},
       {"binary message", Client::frame(websocket::kBinary, call), websocket::kUnsupportedData},
-      {"message over the call limit", Client::frame(websocket::kText, std::string(4097, ' ')), websocket::kMessageTooBig},
-      {"long message over the call limit", Client::frame(websocket::kText, std::string(70000, ' ')), websocket::kMessageTooBig},
+      {"message over the call limit", Client::frame(websocket::kText, std::string(4097, ' ')),
+       websocket::kMessageTooBig},
+      {"long message over the call limit", Client::frame(websocket::kText, std::string(70000, ' ')),
+       websocket::kMessageTooBig},
       {"fragments over the call limit",
-       Client::frame(websocket::kText, std::string(4000, ' '), false) + Client::frame(websocket::kContinuation, std::string(97, ' ')),
+       Client::frame(websocket::kText, std::string(4000, ' '), false) +
+           Client::frame(websocket::kContinuation, std::string(97, ' ')),
        websocket::kMessageTooBig},
       {"the page closes", Client::frame(websocket::kClose, std::string("\x03\xe9", 2)), 1001},
   };
@@ -585,7 +614,8 @@ TEST_F(BrowserSocketTest, ClosesOnProtocolFaultsWithTheirCode) {
     auto closing = client->receive();
     ASSERT_EQ(closing.opcode, websocket::kClose);
     ASSERT_GE(closing.payload.size(), 2u);
-    EXPECT_EQ((static_cast<unsigned char>(closing.payload[0]) << 8) | static_cast<unsigned char>(closing.payload[1]), c.code);
+    EXPECT_EQ((static_cast<unsigned char>(closing.payload[0]) << 8) | static_cast<unsigned char>(closing.payload[1]),
+              c.code);
     EXPECT_TRUE(client->closed_by_server());
   }
   EXPECT_EQ(handled_, 0);
@@ -656,8 +686,9 @@ TEST_F(BrowserDialogTest, DialogsThatThePermissionsOrThePageCannotShowAreRefused
 TEST_F(BrowserDialogTest, APickedFileIsStoredAndReadableThroughTheFileBridge) {
   HttpClient page(port_), desk(port_);
   const std::string content = "\xEF\xBB\xBFname,team\n\xC3\x85sa,ABC\n";
-  send_call(page, {{"cmd", "plugin:dialog|open"},
-                   {"args", {{"filters", {{{"name", "Athletes"}, {"extensions", {"csv", "txt"}}}}}, {"ticket", "t-open"}}}});
+  send_call(page,
+            {{"cmd", "plugin:dialog|open"},
+             {"args", {{"filters", {{{"name", "Athletes"}, {"extensions", {"csv", "txt"}}}}}, {"ticket", "t-open"}}}});
   Json shown = take(desk, "t-open");
   EXPECT_EQ(shown["value"]["kind"], "open");
   EXPECT_EQ(shown["value"]["options"]["filters"][0]["extensions"], (Json{"csv", "txt"}));
@@ -673,8 +704,9 @@ TEST_F(BrowserDialogTest, APickedFileIsStoredAndReadableThroughTheFileBridge) {
 
   Json read = json(call(page, Json{{"cmd", "plugin:fs|read_text_file"}, {"args", {{"path", path.string()}}}}.dump()));
   EXPECT_EQ(read, (Json{{"ok", true}, {"value", "name,team\n\xC3\x85sa,ABC\n"}}));
-  Json other = json(call(page, Json{{"cmd", "plugin:fs|read_text_file"},
-                                    {"args", {{"path", (path.parent_path() / "other.csv").string()}}}}.dump()));
+  Json other = json(call(
+      page, Json{{"cmd", "plugin:fs|read_text_file"}, {"args", {{"path", (path.parent_path() / "other.csv").string()}}}}
+                .dump()));
   EXPECT_FALSE(other["ok"].get<bool>());
 }
 

@@ -79,8 +79,9 @@ TEST(SafeFileName, ShortensLongNamesWithoutSplittingACharacter) {
 }
 
 TEST(HttpHead, ParsesRequestLineAndFields) {
-  auto request = http::parse_head("POST /invoke?x=1 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nX-Vexo-Key:  k \r\n"
-                                  "Content-Length: 12");
+  auto request = http::parse_head(
+      "POST /invoke?x=1 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nX-Vexo-Key:  k \r\n"
+      "Content-Length: 12");
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "POST");
   EXPECT_EQ(request->path(), "/invoke");
@@ -90,9 +91,9 @@ TEST(HttpHead, ParsesRequestLineAndFields) {
 }
 
 TEST(HttpHead, RefusesMalformedHeads) {
-  for (std::string_view head : {"", "GET", "GET /", "GET / HTTP/2.0", "GET  / HTTP/1.1", "G\x01T / HTTP/1.1",
-                                "GET / HTTP/1.1\r\nNo colon here", "GET / HTTP/1.1\r\nBad Name: x",
-                                "GET / HTTP/1.1\r\nX: a\x01"})
+  for (std::string_view head :
+       {"", "GET", "GET /", "GET / HTTP/2.0", "GET  / HTTP/1.1", "G\x01T / HTTP/1.1", "GET / HTTP/1.1\r\nNo colon here",
+        "GET / HTTP/1.1\r\nBad Name: x", "GET / HTTP/1.1\r\nX: a\x01"})
     EXPECT_FALSE(http::parse_head(head)) << head;
 }
 

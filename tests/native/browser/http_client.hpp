@@ -67,7 +67,8 @@ class HttpClient {
       at = line_end + 2;
     }
     std::size_t length = head_only ? 0 : std::stoul(answer.headers.at("content-length"));
-    if (buffer_.size() < length) asio::read(socket_, asio::dynamic_buffer(buffer_), asio::transfer_exactly(length - buffer_.size()));
+    if (buffer_.size() < length)
+      asio::read(socket_, asio::dynamic_buffer(buffer_), asio::transfer_exactly(length - buffer_.size()));
     answer.body = buffer_.substr(0, length);
     buffer_.erase(0, length);
     return answer;

@@ -83,8 +83,10 @@ TEST(DbQueryReadTest, FaultsFromTextNameTheirPosition) {
       {R"({"sql":"a","sql":"b"})", "duplicate field `sql` at line 1 column 16"},
       {R"({"sql":"a","params":[],"params":[]})", "duplicate field `params` at line 1 column 31"},
       {R"({"kind":"select","sql":"a","kind":"select"})", "duplicate field `kind` at line 1 column 33"},
-      {R"({"sql":"a","kind":"Select"})", "unknown variant `Select`, expected `select` or `execute` at line 1 column 26"},
-      {R"({"sql":"a","kind":{"Select":null}})", "unknown variant `Select`, expected `select` or `execute` at line 1 column 33"},
+      {R"({"sql":"a","kind":"Select"})",
+       "unknown variant `Select`, expected `select` or `execute` at line 1 column 26"},
+      {R"({"sql":"a","kind":{"Select":null}})",
+       "unknown variant `Select`, expected `select` or `execute` at line 1 column 33"},
       {R"({"sql":"a","kind":{"select":1}})", "invalid type: integer `1`, expected unit at line 1 column 30"},
       {R"({"sql":"a","kind":null})", "invalid type: null, expected enum QueryKind at line 1 column 22"},
       {R"({"sql":"a","params":null})", "invalid type: null, expected a sequence at line 1 column 24"},
@@ -138,12 +140,14 @@ TEST(DbQueryReadTest, AnUnknownKeysValueIsSkippedHoweverDeep) {
   EXPECT_EQ(fault_of_line(R"({"sql":"a","x":[[],{},[{"a":[]}],"s",-1.5e3,true,null]})"), "(accepted)");
   // Skipping finds the faults that reading finds, at the same places ("paramz" is as long as
   // "params", which is read).
-  for (std::string_view value : {"[[1,]]", R"({"a" 1})", "[[1}", "[[", R"({"a":1,})", R"([{"a":tru}])", "{1:2}", "[1 2]"}) {
+  for (std::string_view value :
+       {"[[1,]]", R"({"a" 1})", "[[1}", "[[", R"({"a":1,})", R"([{"a":tru}])", "{1:2}", "[1 2]"}) {
     std::string fault = fault_of_line(R"({"sql":"a","params":)" + std::string(value) + "}");
     EXPECT_NE(fault, "(accepted)") << value;
     EXPECT_EQ(fault_of_line(R"({"sql":"a","paramz":)" + std::string(value) + "}"), fault) << value;
   }
-  EXPECT_EQ(fault_of_line(R"({"sql":"a","params":)" + nested(200, "1") + "}").substr(0, 24), "recursion limit exceeded");
+  EXPECT_EQ(fault_of_line(R"({"sql":"a","params":)" + nested(200, "1") + "}").substr(0, 24),
+            "recursion limit exceeded");
 }
 
 TEST(DbQueryReadTest, ParsedValuesFollowTheSameRulesWithoutAPosition) {
@@ -168,8 +172,9 @@ TEST(DbQueryReadTest, ParsedValuesFollowTheSameRulesWithoutAPosition) {
 TEST(DbQueryWriteTest, WritesCompactlyInFieldOrderWithKindAsText) {
   DbQuery query{"SELECT \"x\" FROM t WHERE a = ?\n AND b = '\\'", Json::parse(R"([1,2.5,"é",null,true,{"b":1}])"),
                 QueryKind::Select};
-  EXPECT_EQ(write_db_query(query),
-            R"({"sql":"SELECT \"x\" FROM t WHERE a = ?\n AND b = '\\'","params":[1,2.5,"é",null,true,{"b":1}],"kind":"select"})");
+  EXPECT_EQ(
+      write_db_query(query),
+      R"({"sql":"SELECT \"x\" FROM t WHERE a = ?\n AND b = '\\'","params":[1,2.5,"é",null,true,{"b":1}],"kind":"select"})");
   EXPECT_EQ(write_db_query(DbQuery{"DELETE FROM t", Json::array(), QueryKind::Execute}),
             R"({"sql":"DELETE FROM t","params":[],"kind":"execute"})");
   // What the workstation writes, the host reads back unchanged.
@@ -180,11 +185,13 @@ TEST(DbQueryWriteTest, WritesCompactlyInFieldOrderWithKindAsText) {
 }
 
 TEST(DbQueryResultWriteTest, WritesOnlyTheFieldsThatAreSet) {
-  EXPECT_EQ(serialize_db_query_result(DbQueryResult::changes(1, 42)), R"({"success":true,"rowsAffected":1,"lastInsertId":42})");
+  EXPECT_EQ(serialize_db_query_result(DbQueryResult::changes(1, 42)),
+            R"({"success":true,"rowsAffected":1,"lastInsertId":42})");
   EXPECT_EQ(serialize_db_query_result(DbQueryResult::failure("Execute failed: \"x\"\n")),
             R"({"success":false,"error":"Execute failed: \"x\"\n"})");
   EXPECT_EQ(serialize_db_query_result(DbQueryResult::rows(Json::array())), R"({"success":true,"data":[]})");
-  EXPECT_EQ(serialize_db_query_result(DbQueryResult::changes(0, -5)), R"({"success":true,"rowsAffected":0,"lastInsertId":-5})");
+  EXPECT_EQ(serialize_db_query_result(DbQueryResult::changes(0, -5)),
+            R"({"success":true,"rowsAffected":0,"lastInsertId":-5})");
 }
 
 TEST(DbQueryResultWriteTest, RealsUseTheShortestRoundTripDigitsAndAlwaysShowAFraction) {
@@ -193,16 +200,27 @@ TEST(DbQueryResultWriteTest, RealsUseTheShortestRoundTripDigitsAndAlwaysShowAFra
     const char* text;
   };
   const Case cases[] = {
-      {2.0, "2.0"}, {0.1, "0.1"}, {-1.5, "-1.5"}, {1e100, "1e+100"}, {1.2345678901234567e17, "123456789012345660.0"},
-      {5e-324, "5e-324"}, {0.30000000000000004, "0.30000000000000004"}, {-0.0, "-0.0"}, {1e21, "1e+21"},
-      {1e20, "100000000000000000000.0"}, {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {123.456, "123.456"},
+      {2.0, "2.0"},
+      {0.1, "0.1"},
+      {-1.5, "-1.5"},
+      {1e100, "1e+100"},
+      {1.2345678901234567e17, "123456789012345660.0"},
+      {5e-324, "5e-324"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {-0.0, "-0.0"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000.0"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {123.456, "123.456"},
   };
   for (const Case& c : cases) {
     Json row = Json::object();
     row["v"] = c.value;
     EXPECT_EQ(write_compact_json(row), std::string(R"({"v":)") + c.text + "}") << c.text;
   }
-  Json specials = Json::array({std::numeric_limits<double>::infinity(), std::string("a\x01\x1f\x7f"), std::string("\xFF")});
+  Json specials =
+      Json::array({std::numeric_limits<double>::infinity(), std::string("a\x01\x1f\x7f"), std::string("\xFF")});
   EXPECT_EQ(write_compact_json(specials), "[null,\"a\\u0001\\u001f\x7f\",\"\xEF\xBF\xBD\"]");
 }
 

@@ -67,7 +67,8 @@ TEST_F(WorkstationTest, StatementsTravelToARealHostInTheSameProcess) {
             R"({"success":false,"error":"Failed to prepare SELECT: no such table: nope"})");
   EXPECT_TRUE(diagnostics.has_line("[vexo-db] Host reported error: Failed to prepare SELECT: no such table: nope"));
   EXPECT_TRUE(diagnostics.has_line("[vexo-db] Proxying Select query to host: SELECT * FROM nope"));
-  EXPECT_TRUE(diagnostics.has_line("[vexo-db] Proxying Execute query to host: CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT)"));
+  EXPECT_TRUE(
+      diagnostics.has_line("[vexo-db] Proxying Execute query to host: CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT)"));
 }
 
 TEST_F(WorkstationTest, StateChecksComeInOrderBeforeAnyTraffic) {
@@ -116,8 +117,8 @@ TEST_F(WorkstationTest, AHostThatVanishedFailsTheStatementWhileTheStateStaysConn
     port = host.port();
     connect_to(port);
   }
-  EXPECT_EQ(proxy(query("SELECT 1")),
-            "rejected: Failed to connect to host at 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
+  EXPECT_EQ(proxy(query("SELECT 1")), "rejected: Failed to connect to host at 127.0.0.1:" + std::to_string(port) +
+                                          ": Connection refused (os error 111)");
   EXPECT_EQ(app.status()["connected"], true);
 }
 
@@ -145,7 +146,8 @@ TEST_F(WorkstationTest, MisbehavingHostsGiveTheirOwnTexts) {
        "rejected: Failed to parse host response '{\"data\":[]}': missing field `success` at line 1 column 11"},
       {"extra keys", replying("{\"success\":true,\"rowsAffected\":1,\"extra\":{\"a\":1},\"lastInsertId\":2}\n"),
        R"({"success":true,"rowsAffected":1,"lastInsertId":2})"},
-      {"failure with error", replying("{\"success\":false,\"error\":\"boom\"}\n"), R"({"success":false,"error":"boom"})"},
+      {"failure with error", replying("{\"success\":false,\"error\":\"boom\"}\n"),
+       R"({"success":false,"error":"boom"})"},
       {"failure without error", replying("{\"success\":false}\n"), R"({"success":false})"},
       {"response without line feed", replying("{\"success\":true,\"data\":[]}"), R"({"success":true,"data":[]})"},
   };
@@ -232,7 +234,8 @@ TEST_F(WorkstationTest, TheDeprecatedCommandExecutesNothing) {
   EXPECT_TRUE(diagnostics.has_line("[vexo-db] execute_host_query is deprecated — queries go through the TCP handler"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "org.brackenfold.vexo" / "vexo.db"));
   EXPECT_EQ(app.call("execute_host_query", {{"query", "DELETE"}}).message(),
-            "invalid args `query` for command `execute_host_query`: invalid type: string \"DELETE\", expected struct DbQuery");
+            "invalid args `query` for command `execute_host_query`: invalid type: string \"DELETE\", expected struct "
+            "DbQuery");
 }
 
 }  // namespace

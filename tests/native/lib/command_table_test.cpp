@@ -83,8 +83,10 @@ TEST_F(CommandTableTest, ArgumentsFollowTheConvention) {
   const Case cases[] = {
       {Json::object(),
        "invalid args `mode` for command `set_network_mode`: command set_network_mode missing required key mode"},
-      {{{"mode", 1}}, "invalid args `mode` for command `set_network_mode`: invalid type: integer `1`, expected a string"},
-      {{{"mode", nullptr}}, "invalid args `mode` for command `set_network_mode`: invalid type: null, expected a string"},
+      {{{"mode", 1}},
+       "invalid args `mode` for command `set_network_mode`: invalid type: integer `1`, expected a string"},
+      {{{"mode", nullptr}},
+       "invalid args `mode` for command `set_network_mode`: invalid type: null, expected a string"},
       {{{"mode", "workstation"}, {"x", 1}}, nullptr},
       // The shared state comes from the shell, whatever the call carries.
       {{{"mode", "workstation"}, {"manager", {{"state", {{"mode", "host"}}}}}}, nullptr},

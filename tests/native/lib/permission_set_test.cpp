@@ -14,8 +14,8 @@ namespace {
 
 TEST(PermissionSetTest, GrantsEachBridgeItsOperationsForTheMainWindowOnly) {
   const std::map<std::string, int> expected_counts = {
-      {"sql", 3},  {"dialog", 5}, {"fs", 7},        {"shell", 1}, {"app", 7},      {"event", 4},   {"image", 5},
-      {"menu", 22}, {"path", 8},  {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 26},
+      {"sql", 3},   {"dialog", 5}, {"fs", 7},        {"shell", 1}, {"app", 7},     {"event", 4},   {"image", 5},
+      {"menu", 22}, {"path", 8},   {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 26},
   };
   std::map<std::string, int> counts;
   std::set<std::tuple<std::string, std::string>> seen;
@@ -36,14 +36,29 @@ TEST(PermissionSetTest, DecidesTheBridgeCallsTheInterfaceMakes) {
     bool granted;
   };
   const Case cases[] = {
-      {"sql", "load", true},           {"sql", "execute", true},        {"sql", "select", true},
-      {"sql", "close", false},         {"dialog", "open", true},        {"dialog", "save", true},
-      {"dialog", "message", true},     {"dialog", "ask", true},         {"dialog", "confirm", true},
-      {"fs", "read_text_file", true},  {"fs", "exists", true},          {"fs", "write_text_file", false},
-      {"fs", "write_file", false},     {"fs", "remove", false},         {"fs", "rename", false},
-      {"shell", "open", true},         {"shell", "execute", false},     {"shell", "spawn", false},
-      {"window", "internal_toggle_maximize", true},                     {"window", "close", false},
-      {"window", "set_title", false},  {"SQL", "load", false},          {"sql", "LOAD", false},
+      {"sql", "load", true},
+      {"sql", "execute", true},
+      {"sql", "select", true},
+      {"sql", "close", false},
+      {"dialog", "open", true},
+      {"dialog", "save", true},
+      {"dialog", "message", true},
+      {"dialog", "ask", true},
+      {"dialog", "confirm", true},
+      {"fs", "read_text_file", true},
+      {"fs", "exists", true},
+      {"fs", "write_text_file", false},
+      {"fs", "write_file", false},
+      {"fs", "remove", false},
+      {"fs", "rename", false},
+      {"shell", "open", true},
+      {"shell", "execute", false},
+      {"shell", "spawn", false},
+      {"window", "internal_toggle_maximize", true},
+      {"window", "close", false},
+      {"window", "set_title", false},
+      {"SQL", "load", false},
+      {"sql", "LOAD", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::is_granted(grants, c.bridge, c.operation, own), c.granted) << c.bridge << "|" << c.operation;

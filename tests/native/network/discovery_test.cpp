@@ -67,7 +67,8 @@ TEST_F(DiscoveryTest, TheScanStopsAtTheTenthHost) {
   // loaded machine may miss its time limit.
   std::string text = diagnostics.text();
   std::size_t reported = 0;
-  for (auto at = text.find("Found host at "); at != std::string::npos; at = text.find("Found host at ", at + 1)) ++reported;
+  for (auto at = text.find("Found host at "); at != std::string::npos; at = text.find("Found host at ", at + 1))
+    ++reported;
   EXPECT_EQ(reported, 10u);
   EXPECT_EQ(text.find("host(s) in"), std::string::npos);
 }
@@ -107,7 +108,8 @@ TEST(SubnetChoiceTest, TheLocalAddressPicksItsOwnSubnetElseTheFallbackLists) {
   EXPECT_EQ(network::choose_subnets(std::nullopt),
             (std::vector<std::string>{"192.168.1", "192.168.0", "192.168.3", "10.0.0", "172.16.0"}));
   EXPECT_TRUE(diagnostics.has_line("[vexo-network] Could not detect local IP, scanning common subnets"));
-  EXPECT_EQ(network::choose_subnets("fe80::1"), (std::vector<std::string>{"192.168.1", "192.168.0", "10.0.0", "172.16.0"}));
+  EXPECT_EQ(network::choose_subnets("fe80::1"),
+            (std::vector<std::string>{"192.168.1", "192.168.0", "10.0.0", "172.16.0"}));
 }
 
 }  // namespace

@@ -47,11 +47,13 @@ TEST_F(HostQueryTest, SelectAnswersRowObjectsWithSortedKeysAndTheLaterOfTwoNames
   EXPECT_EQ(select("SELECT 1 AS n, 2 AS n"), R"({"success":true,"data":[{"n":2}]})");
   EXPECT_EQ(select("SELECT * FROM t"), R"({"success":true,"data":[]})");
   run("INSERT INTO t(x) VALUES ('p'), ('q')");
-  EXPECT_EQ(select("SELECT id, x FROM t ORDER BY id DESC"), R"({"success":true,"data":[{"id":2,"x":"q"},{"id":1,"x":"p"}]})");
+  EXPECT_EQ(select("SELECT id, x FROM t ORDER BY id DESC"),
+            R"({"success":true,"data":[{"id":2,"x":"q"},{"id":1,"x":"p"}]})");
 }
 
 TEST_F(HostQueryTest, ExecuteAnswersCountsOfThisStatementOnly) {
-  EXPECT_EQ(run("INSERT INTO t(x) VALUES (?)", Json::array({"a"})), R"({"success":true,"rowsAffected":1,"lastInsertId":1})");
+  EXPECT_EQ(run("INSERT INTO t(x) VALUES (?)", Json::array({"a"})),
+            R"({"success":true,"rowsAffected":1,"lastInsertId":1})");
   EXPECT_EQ(run("INSERT INTO t(id, x) VALUES (42, 'b')"), R"({"success":true,"rowsAffected":1,"lastInsertId":42})");
   EXPECT_EQ(run("UPDATE t SET x = 'c' WHERE id = 999"), R"({"success":true,"rowsAffected":0,"lastInsertId":0})");
   EXPECT_EQ(run("UPDATE t SET x = 'c'"), R"({"success":true,"rowsAffected":2,"lastInsertId":0})");
@@ -59,7 +61,8 @@ TEST_F(HostQueryTest, ExecuteAnswersCountsOfThisStatementOnly) {
 }
 
 TEST_F(HostQueryTest, ExecuteOfAStatementThatAnswersRowsFailsAndChangesNothing) {
-  const std::string refused = R"({"success":false,"error":"Execute failed: Execute returned results - did you mean to call query?"})";
+  const std::string refused =
+      R"({"success":false,"error":"Execute failed: Execute returned results - did you mean to call query?"})";
   EXPECT_EQ(run("SELECT 1 AS b, 2 AS a"), refused);
   EXPECT_EQ(run("INSERT INTO t(x) VALUES ('r') RETURNING id"), refused);
   EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"({"success":true,"data":[{"n":0}]})");
@@ -121,8 +124,10 @@ TEST_F(HostQueryTest, TheParameterCountMustMatch) {
     auto result = run_host_query(db, DbQuery{"SELECT ?, ?", Json::parse(c.params), QueryKind::Select});
     EXPECT_EQ(result.error.value_or("(none)"), c.select_error) << c.params;
   }
-  auto result = run_host_query(db, DbQuery{"INSERT INTO t(id, x) VALUES (?, ?)", Json::parse("[1]"), QueryKind::Execute});
-  EXPECT_EQ(result.error.value_or("(none)"), "Execute failed: Wrong number of parameters passed to query. Got 1, needed 2");
+  auto result =
+      run_host_query(db, DbQuery{"INSERT INTO t(id, x) VALUES (?, ?)", Json::parse("[1]"), QueryKind::Execute});
+  EXPECT_EQ(result.error.value_or("(none)"),
+            "Execute failed: Wrong number of parameters passed to query. Got 1, needed 2");
   // Named parameters count and bind by their index.
   EXPECT_EQ(select("SELECT :a AS a, @b AS b, $c AS c", Json::parse("[1,2,3]")),
             R"({"success":true,"data":[{"a":1,"b":2,"c":3}]})");
@@ -133,7 +138,8 @@ TEST_F(HostQueryTest, ColumnsConvertByStorageClass) {
   EXPECT_EQ(select("SELECT x'00FF' AS b, x'' AS e, 1e999 AS inf, -1e999 AS ninf, CAST(x'61FF62' AS TEXT) AS s, "
                    "NULL AS z, 0.5 AS r"),
             "{\"success\":true,\"data\":[{\"b\":\"AP8=\",\"e\":\"\",\"inf\":null,\"ninf\":null,\"r\":0.5,"
-            "\"s\":\"a\xEF\xBF\xBD" "b\",\"z\":null}]}");
+            "\"s\":\"a\xEF\xBF\xBD"
+            "b\",\"z\":null}]}");
 }
 
 TEST_F(HostQueryTest, FailuresCarrySqliteMessagesUnderTheirStepsPrefix) {
@@ -176,7 +182,8 @@ TEST_F(HostQueryTest, ATransactionDoesNotOutliveItsConnection) {
 TEST_F(HostQueryTest, AWriterWaitsForAnotherConnectionsLock) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO t(x) VALUES ('first')", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO t(x) VALUES ('first')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   std::thread release([holder] {
     std::this_thread::sleep_for(300ms);
     sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
@@ -209,7 +216,8 @@ TEST_F(HostQueryTest, StatementsReachOnlyTheServedFile) {
       {"SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')", QueryKind::Select,
        "Failed to prepare SELECT: no such function: load_extension"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run_host_query(db, DbQuery{c.sql, Json::array(), c.kind}).error, c.error) << c.sql;
+  for (const Case& c : cases)
+    EXPECT_EQ(run_host_query(db, DbQuery{c.sql, Json::array(), c.kind}).error, c.error) << c.sql;
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"({"success":true,"data":[{"n":0}]})");
 }
@@ -226,9 +234,10 @@ TEST_F(HostQueryTest, AWatchedStatementStopsWhenAbandonedOrPastItsDeadline) {
     std::this_thread::sleep_for(200ms);
     abandoned.abandoned = true;
   });
-  auto result = run_host_query(db, DbQuery{"INSERT INTO t(x) SELECT n FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
-                                           "SELECT n + 1 FROM c) SELECT n FROM c) WHERE n < 0",
-                                           Json::array(), QueryKind::Execute},
+  auto result = run_host_query(db,
+                               DbQuery{"INSERT INTO t(x) SELECT n FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
+                                       "SELECT n + 1 FROM c) SELECT n FROM c) WHERE n < 0",
+                                       Json::array(), QueryKind::Execute},
                                &abandoned);
   leaving.join();
   EXPECT_EQ(result.error, "Execute failed: interrupted");
@@ -236,13 +245,15 @@ TEST_F(HostQueryTest, AWatchedStatementStopsWhenAbandonedOrPastItsDeadline) {
 
   // A watch that never fires changes nothing.
   StatementWatch quiet;
-  EXPECT_EQ(serialize_db_query_result(run_host_query(db, DbQuery{"SELECT 3 AS three", Json::array(), QueryKind::Select}, &quiet)),
+  EXPECT_EQ(serialize_db_query_result(
+                run_host_query(db, DbQuery{"SELECT 3 AS three", Json::array(), QueryKind::Select}, &quiet)),
             R"({"success":true,"data":[{"three":3}]})");
 }
 
 TEST_F(HostQueryTest, AnAnswerPastItsBoundFailsWithoutBeingBuilt) {
   const std::string too_large = "Result too large: an answer may hold at most 33554432 bytes";
-  EXPECT_EQ(run_host_query(db, DbQuery{"SELECT zeroblob(200000000) AS b", Json::array(), QueryKind::Select}).error, too_large);
+  EXPECT_EQ(run_host_query(db, DbQuery{"SELECT zeroblob(200000000) AS b", Json::array(), QueryKind::Select}).error,
+            too_large);
   // Many rows add up as well; a row just inside the bound is answered.
   EXPECT_EQ(run_host_query(db, DbQuery{"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 40) "
                                        "SELECT zeroblob(1000000) AS b FROM c",
@@ -257,15 +268,16 @@ TEST_F(HostQueryTest, AnAnswerPastItsBoundFailsWithoutBeingBuilt) {
 TEST(HostQueryFileTest, TheFileIsCreatedWhenMissingAndAnUnopenablePathIsNamed) {
   testing::TempDir dir;
   auto fresh = dir.path() / "new.db";
-  EXPECT_EQ(serialize_db_query_result(run_host_query(fresh, DbQuery{"SELECT 1 AS one", Json::array(), QueryKind::Select})),
-            R"({"success":true,"data":[{"one":1}]})");
+  EXPECT_EQ(
+      serialize_db_query_result(run_host_query(fresh, DbQuery{"SELECT 1 AS one", Json::array(), QueryKind::Select})),
+      R"({"success":true,"data":[{"one":1}]})");
   EXPECT_TRUE(std::filesystem::is_regular_file(fresh));
 
   auto unreachable = dir.path() / "missing \"dir\"" / "vexo.db";
   auto result = run_host_query(unreachable, DbQuery{"SELECT 1", Json::array(), QueryKind::Select});
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.error.value_or("(none)"),
-            "Failed to open DB at " + quoted_path(unreachable) + ": unable to open database file: " + unreachable.string());
+  EXPECT_EQ(result.error.value_or("(none)"), "Failed to open DB at " + quoted_path(unreachable) +
+                                                 ": unable to open database file: " + unreachable.string());
   EXPECT_FALSE(std::filesystem::exists(unreachable.parent_path()));
 }
 
@@ -282,8 +294,12 @@ TEST(QuotedPathTest, EscapesWhatAReaderCouldNotSeeOrTellApart) {
       {"\x01\x7F", R"("\u{1}\u{7f}")"},
       {"caf\xC3\xA9 d\xC3\xA9j\xC3\xA0", "\"caf\xC3\xA9 d\xC3\xA9j\xC3\xA0\""},
       {"e\xCC\x81", R"("e\u{301}")"},
-      {"a\xC2\xA0" "b", R"("a\u{a0}b")"},
-      {"bad\xFF" "byte", R"("bad\xFFbyte")"},
+      {"a\xC2\xA0"
+       "b",
+       R"("a\u{a0}b")"},
+      {"bad\xFF"
+       "byte",
+       R"("bad\xFFbyte")"},
       // From the character database, not from ranges: a Devanagari sign, an unassigned code point,
       // a noncharacter, a line separator, a soft hyphen; and letters of several scripts.
       {"\xE0\xA4\x95\xE0\xA4\x82", "\"\xE0\xA4\x95\\u{902}\""},

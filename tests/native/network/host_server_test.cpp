@@ -68,11 +68,10 @@ TEST_F(HostServerTest, StartsOnTheArgumentsPortAndRecordsItInTheState) {
   EXPECT_FALSE(std::filesystem::exists(db_path()));  // opened only by the first request
 
   std::string quoted = network::quoted_path(db_path());
-  std::string expected = "[vexo-network] Resolved host DB path: " + quoted + "\n" +
-                         "[vexo-network] Attempting to bind to 0.0.0.0:0\n" +
-                         "[vexo-network] Successfully bound to 0.0.0.0:0\n" +
-                         "[vexo-network] Host will serve SQLite file at " + quoted + "\n" +
-                         "[vexo-network] Host server started and listening on port 0\n";
+  std::string expected =
+      "[vexo-network] Resolved host DB path: " + quoted + "\n" + "[vexo-network] Attempting to bind to 0.0.0.0:0\n" +
+      "[vexo-network] Successfully bound to 0.0.0.0:0\n" + "[vexo-network] Host will serve SQLite file at " + quoted +
+      "\n" + "[vexo-network] Host server started and listening on port 0\n";
   EXPECT_EQ(diagnostics.text(), expected);
 }
 
@@ -80,9 +79,10 @@ TEST_F(HostServerTest, GreetsAndAnswersPipelinedRequestsInOrder) {
   RawClient client(start_host());
   EXPECT_EQ(client.read_line(), kWelcome);
   // One write: CRLF, a bare line feed and a blank line among three requests.
-  client.send("{\"sql\":\"CREATE TABLE t(x)\"}\r\n\n   \t\n"
-              "{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[\"a\\\"b\"]}\n"
-              "[\"SELECT x FROM t\",[],\"select\"]\n");
+  client.send(
+      "{\"sql\":\"CREATE TABLE t(x)\"}\r\n\n   \t\n"
+      "{\"sql\":\"INSERT INTO t VALUES (?)\",\"params\":[\"a\\\"b\"]}\n"
+      "[\"SELECT x FROM t\",[],\"select\"]\n");
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"rowsAffected\":0,\"lastInsertId\":0}\n");
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"rowsAffected\":1,\"lastInsertId\":1}\n");
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"x\":\"a\\\"b\"}]}\n");
@@ -90,15 +90,16 @@ TEST_F(HostServerTest, GreetsAndAnswersPipelinedRequestsInOrder) {
   client.send("{\"sql\":\"SELECT count(*) AS n FROM t\",\"kind\":\"select\"}\n");
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"n\":1}]}\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(db_path()));
-  EXPECT_TRUE(diagnostics.has_line("[vexo-network] Received from " + client.peer_text() +
-                                   ": {\"sql\":\"CREATE TABLE t(x)\"}"));
+  EXPECT_TRUE(
+      diagnostics.has_line("[vexo-network] Received from " + client.peer_text() + ": {\"sql\":\"CREATE TABLE t(x)\"}"));
 }
 
 TEST_F(HostServerTest, AnInvalidRequestIsAnsweredAndTheConnectionStaysOpen) {
   RawClient client(start_host());
   client.read_line();
   client.send("not json\n{\"params\":[]}\n{\"sql\":\"SELECT 1 AS one\",\"kind\":\"select\"}\n");
-  EXPECT_EQ(client.read_line(), "{\"success\":false,\"error\":\"Invalid query JSON: expected ident at line 1 column 2\"}\n");
+  EXPECT_EQ(client.read_line(),
+            "{\"success\":false,\"error\":\"Invalid query JSON: expected ident at line 1 column 2\"}\n");
   EXPECT_EQ(client.read_line(),
             "{\"success\":false,\"error\":\"Invalid query JSON: missing field `sql` at line 1 column 13\"}\n");
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"one\":1}]}\n");
@@ -111,7 +112,8 @@ TEST_F(HostServerTest, ARequestWithoutAFinalLineFeedIsAnsweredBeforeTheHandlerEn
   client.shutdown_send();
   EXPECT_EQ(client.read_line(), "{\"success\":true,\"data\":[{\"two\":2}]}\n");
   EXPECT_TRUE(client.at_end());
-  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Client " + client.peer_text() + " disconnected")) << diagnostics.text();
+  EXPECT_TRUE(diagnostics.wait_for_line("[vexo-network] Client " + client.peer_text() + " disconnected"))
+      << diagnostics.text();
 }
 
 TEST_F(HostServerTest, BytesThatAreNotUtf8EndTheHandlerWithoutAnAnswer) {
@@ -236,7 +238,8 @@ TEST_F(HostServerTest, APortHeldByAnyListenerButThisProcesssOwnServerBelongsToAn
   FakeHost other([](int fd) { FakeHost::write(fd, kWelcome); });
   EXPECT_EQ(app.call("start_as_host", {{"port", other.port()}}).message(),
             "Port " + std::to_string(other.port()) + " is in use by another program");
-  EXPECT_EQ(app.call("start_as_host", {{"port", own}}).message(), "Failed to bind: Address already in use (os error 98)");
+  EXPECT_EQ(app.call("start_as_host", {{"port", own}}).message(),
+            "Failed to bind: Address already in use (os error 98)");
 }
 
 TEST_F(HostServerTest, ClientsAreServedAtTheSameTime) {
@@ -414,7 +417,8 @@ TEST_F(HostServerTest, UnderTestTheHostListensOnLoopbackOnly) {
 
 TEST_F(HostServerTest, ArgumentAndFolderFailuresStartNothing) {
   Outcome out_of_range = app.call("start_as_host", {{"port", 70000}});
-  EXPECT_EQ(out_of_range.message(), "invalid args `port` for command `start_as_host`: invalid value: integer `70000`, expected u16");
+  EXPECT_EQ(out_of_range.message(),
+            "invalid args `port` for command `start_as_host`: invalid value: integer `70000`, expected u16");
   Outcome missing = app.call("start_as_host", Json::object());
   EXPECT_EQ(missing.message(),
             "invalid args `port` for command `start_as_host`: command start_as_host missing required key port");

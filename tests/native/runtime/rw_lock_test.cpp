@@ -27,9 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Lock = AsyncRwLock<int>;
 
-asio::awaitable<void> yield_thread() {
-  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-}
+asio::awaitable<void> yield_thread() { co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable); }
 
 // "+name" when a task gets the lock, "-name" when it lets go.
 class Journal {

@@ -56,8 +56,9 @@ TEST_F(CallRouterTest, GrantedBridgeCallReachesTheBridge) {
 TEST_F(CallRouterTest, OperationsOutsideThePermissionSetAreRefusedBeforeTheBridge) {
   ASSERT_TRUE(app.call("plugin:sql|load", {{"db", kDb}}).ok());
   auto target = home.path() / "written.txt";
-  const std::string refused[] = {"plugin:sql|close", "plugin:fs|write_text_file", "plugin:fs|remove",
-                                 "plugin:sql|Select", "plugin:sql", "plugin:|", "plugin:nosuch|open"};
+  const std::string refused[] = {
+      "plugin:sql|close", "plugin:fs|write_text_file", "plugin:fs|remove", "plugin:sql|Select", "plugin:sql",
+      "plugin:|",         "plugin:nosuch|open"};
   for (const std::string& name : refused) {
     Outcome outcome = app.call(name, {{"db", kDb}, {"path", target.string()}, {"data", "x"}});
     ASSERT_FALSE(outcome.ok()) << name << " answered " << outcome.json().dump();
@@ -74,8 +75,8 @@ TEST_F(CallRouterTest, PageThatIsNotOursOrAnotherWindowIsRefused) {
     const char* what;
     platform::CallOrigin origin;
   };
-  for (const Case& c : {Case{"foreign page", {"main", false}}, Case{"other window", {"second", true}},
-                        Case{"no window", {"", true}}}) {
+  for (const Case& c :
+       {Case{"foreign page", {"main", false}}, Case{"other window", {"second", true}}, Case{"no window", {"", true}}}) {
     Outcome outcome = AppHarness::wait(app.start("plugin:sql|load", {{"db", kDb}}, nullptr, c.origin));
     ASSERT_FALSE(outcome.ok()) << c.what;
     EXPECT_EQ(outcome.message(), "Command plugin:sql|load not allowed by ACL") << c.what;

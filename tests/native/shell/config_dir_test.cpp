@@ -43,8 +43,8 @@ TEST(ConfigDir, LiesInXdgConfigHomeAndIsCreated) {
 TEST(ConfigDir, FallsBackToDotConfigInHomeWhenXdgConfigHomeIsUnusable) {
   TempDir home;
   ScopedEnv home_env("HOME", home.path().string());
-  for (std::optional<std::string> xdg : {std::optional<std::string>(), std::optional<std::string>(""),
-                                         std::optional<std::string>("relative/config")}) {
+  for (std::optional<std::string> xdg :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/config")}) {
     ScopedEnv xdg_env("XDG_CONFIG_HOME", xdg);
     EXPECT_EQ(platform::application_config_dir(kId), home.path() / ".config" / kId) << xdg.value_or("(unset)");
   }

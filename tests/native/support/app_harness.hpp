@@ -101,7 +101,9 @@ class AppHarness {
   // The state cell's write lock, taken on the runtime and held by the test until the guard goes.
   using StateGuard = platform::AsyncRwLock<network::NetworkState>::WriteGuard;
   std::optional<StateGuard> hold_state() {
-    auto taking = [this]() -> asio::awaitable<std::optional<StateGuard>> { co_return co_await manager_->state.write(); };
+    auto taking = [this]() -> asio::awaitable<std::optional<StateGuard>> {
+      co_return co_await manager_->state.write();
+    };
     return asio::co_spawn(runtime_.io(), taking, asio::use_future).get();
   }
 

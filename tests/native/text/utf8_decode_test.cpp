@@ -28,7 +28,10 @@ TEST(Utf8Decode, ReplacesEachMaximalInvalidSubpart) {
       {"valid two, three and four byte sequences", "Zo\xC3\xAB \xE2\x80\x94 \xF0\x9F\x8F\x83",
        "Zo\xC3\xAB \xE2\x80\x94 \xF0\x9F\x8F\x83"},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-      {"lone continuation bytes", "a\x80\xBF" "b", "a" + r(2) + "b"},
+      {"lone continuation bytes",
+       "a\x80\xBF"
+       "b",
+       "a" + r(2) + "b"},
       {"overlong two-byte lead", "\xC0\xAF", r(2)},
       {"overlong C1 lead", "\xC1\xBF", r(2)},
       {"overlong three-byte form", "\xE0\x80\xAF", r(3)},
@@ -37,7 +40,10 @@ TEST(Utf8Decode, ReplacesEachMaximalInvalidSubpart) {
       {"surrogate U+DFFF", "\xED\xBF\xBF", r(3)},
       {"above U+10FFFF", "\xF4\x90\x80\x80", r(4)},
       {"bytes F5 to FF", "\xF5\xF8\xFE\xFF", r(4)},
-      {"truncated three-byte sequence before ASCII", "\xE2\x80" "x", r(1) + "x"},
+      {"truncated three-byte sequence before ASCII",
+       "\xE2\x80"
+       "x",
+       r(1) + "x"},
       {"truncated four-byte sequence at the end", "ok\xF0\x9F\x8F", "ok" + r(1)},
       {"truncated two-byte sequence at the end", "\xC3", r(1)},
       {"truncated sequence followed by a valid one", "\xE2\x82\xC3\xA9", r(1) + "\xC3\xA9"},
@@ -106,8 +112,13 @@ TEST(Utf8Decode, CutsAndEncodesWholeSequences) {
 TEST(Base64, EncodesWithPadding) {
   // RFC 4648's test vectors.
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(platform::base64_encode(in), out) << in;
   EXPECT_EQ(platform::base64_encode(std::string("\x00\xFF\xFE\x3E\x3F", 5)), "AP/+Pj8=");

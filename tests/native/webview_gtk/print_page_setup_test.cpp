@@ -33,9 +33,9 @@ TEST(PageSetupRequest, TheSizeIsReadByWholeWords) {
     const char* size;
     bool a4, landscape;
   };
-  for (auto [size, a4, landscape] : {Case{"a4 landscape", true, true}, Case{"landscape A4", true, true},
-                                     Case{"A4", true, false}, Case{"a40 landscapes", false, false},
-                                     Case{"letter", false, false}}) {
+  for (auto [size, a4, landscape] :
+       {Case{"a4 landscape", true, true}, Case{"landscape A4", true, true}, Case{"A4", true, false},
+        Case{"a40 landscapes", false, false}, Case{"letter", false, false}}) {
     auto request =
         read_page_setup_request((std::string(R"({"size":")") + size + R"(","margins_mm":[1,1,1,1]})").c_str());
     ASSERT_TRUE(request) << size;
@@ -45,10 +45,11 @@ TEST(PageSetupRequest, TheSizeIsReadByWholeWords) {
 }
 
 TEST(PageSetupRequest, AMessageNoSheetCouldHaveIsIgnored) {
-  for (const char* text : {"", "null", "[]", "{}", "not json", R"({"size":"A4"})",
-                           R"({"size":"A4","margins_mm":[1,2,3]})", R"({"size":"A4","margins_mm":[1,2,3,4,5]})",
-                           R"({"size":"A4","margins_mm":[-1,0,0,0]})", R"({"size":"A4","margins_mm":[0,0,0,100.5]})",
-                           R"({"size":"A4","margins_mm":[0,"10mm",0,0]})", R"({"size":"A4","margins_mm":[0,1e999,0,0]})"})
+  for (const char* text :
+       {"", "null", "[]", "{}", "not json", R"({"size":"A4"})", R"({"size":"A4","margins_mm":[1,2,3]})",
+        R"({"size":"A4","margins_mm":[1,2,3,4,5]})", R"({"size":"A4","margins_mm":[-1,0,0,0]})",
+        R"({"size":"A4","margins_mm":[0,0,0,100.5]})", R"({"size":"A4","margins_mm":[0,"10mm",0,0]})",
+        R"({"size":"A4","margins_mm":[0,1e999,0,0]})"})
     EXPECT_FALSE(read_page_setup_request(text)) << text;
   EXPECT_FALSE(read_page_setup_request(nullptr));
   std::string deep = std::string(200, '[') + std::string(200, ']');

@@ -42,8 +42,7 @@ export type ScannerKeys = {
 /** Held down with a character (Shift for ":"), never ending a burst on their own. */
 const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
 
-const isChar = (event: KeyboardEvent) =>
-  event.key.length === 1 && event.key !== ' ' && !event.ctrlKey && !event.altKey && !event.metaKey;
+const isChar = (event: KeyboardEvent) => event.key.length === 1 && event.key !== ' ' && !event.ctrlKey && !event.altKey && !event.metaKey;
 
 const isTextField = (element: Element | null): element is HTMLInputElement =>
   element instanceof HTMLInputElement && ['text', 'number', 'search', ''].includes(element.type) && !element.readOnly;

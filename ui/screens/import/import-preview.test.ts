@@ -47,14 +47,11 @@ describe('field values', () => {
     expect(row._errors).toEqual([]);
   });
 
-  it.each(['1000000000', '100000000000000000000', '9007199254740993', '1234567890abc'])(
-    'refuses bib cell %j as out of range',
-    (cell) => {
-      const result = preview(`First,Last,Bib,Club\nAnn,Lee,${cell},HWK\nBo,Ng,,HWK`);
-      expect(result.rows[0]).toMatchObject({ bib_number: null, _errors: ['Bib out of range'] });
-      expect(result).toMatchObject({ ready: 1, skipped: 1 });
-    },
-  );
+  it.each(['1000000000', '100000000000000000000', '9007199254740993', '1234567890abc'])('refuses bib cell %j as out of range', (cell) => {
+    const result = preview(`First,Last,Bib,Club\nAnn,Lee,${cell},HWK\nBo,Ng,,HWK`);
+    expect(result.rows[0]).toMatchObject({ bib_number: null, _errors: ['Bib out of range'] });
+    expect(result).toMatchObject({ ready: 1, skipped: 1 });
+  });
 
   it.each([
     ['a written category stays as written', 'u13x', '2012-05-10', '2025-05-09', 'u13x'],

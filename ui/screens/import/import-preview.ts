@@ -160,12 +160,7 @@ function rowTeam(choice: TeamChoice, teamCell: string, context: PreviewContext):
 }
 
 /** Every row with its values, its team and its problems, and what the import would do with them. */
-export function buildImportPreview(
-  source: ParsedSource,
-  mapping: ColumnMapping,
-  choice: TeamChoice,
-  context: PreviewContext,
-): ImportPreview {
+export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping, choice: TeamChoice, context: PreviewContext): ImportPreview {
   const inFile = new AthleteRegister();
   const inMeeting = new AthleteRegister();
   for (const athlete of context.meetingAthletes) inMeeting.add(athlete);

@@ -193,8 +193,7 @@ export class ImportWizard {
       const result = await runImport({
         meetingId: inputs.meetingId,
         rows: this.preview.rows,
-        newTeam:
-          !this.teamMapped && this.teamMode === 'new' ? { name: this.newTeamName, short_code: this.newTeamCode } : null,
+        newTeam: !this.teamMapped && this.teamMode === 'new' ? { name: this.newTeamName, short_code: this.newTeamCode } : null,
         teams: this.teams,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,

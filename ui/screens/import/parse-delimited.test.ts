@@ -31,7 +31,13 @@ describe('parseDelimited', () => {
 
   it('ignores Windows line ends, blank lines and spaces around cells', () => {
     const text = '\r\n First , Last \r\n\r\nAnn, Lee \r\n   \r\n Bo ,Ng\r\n\r\n';
-    expect(parseDelimited(text)).toEqual({ headers: ['First', 'Last'], rows: [['Ann', 'Lee'], ['Bo', 'Ng']] });
+    expect(parseDelimited(text)).toEqual({
+      headers: ['First', 'Last'],
+      rows: [
+        ['Ann', 'Lee'],
+        ['Bo', 'Ng'],
+      ],
+    });
   });
 
   it('splits every line at tabs when the header line has one, commas included', () => {
@@ -53,9 +59,30 @@ describe('parseDelimited', () => {
     ['a stray quote in tab text is an ordinary character', 'First\tLast\tClub\nBad"Quote\tLee\tHawks', [['Bad"Quote', 'Lee', 'Hawks']]],
     ['a quote in tab text quotes only a whole cell', 'First\tLast\tClub\n"O"Brien\t"Lee"\t"Hawks" B', [['"O"Brien', 'Lee', '"Hawks" B']]],
     ['a quoted tab cell keeps its tab', 'First\tLast\tClub\n"Ann"\t"Lee"\t"A\tB"', [['Ann', 'Lee', 'A\tB']]],
-    ['an unclosed quote in tab text leaves the next line alone', 'First\tLast\n"Ann\tLee\nBo\tNg', [['"Ann', 'Lee'], ['Bo', 'Ng']]],
-    ['a quoted comma cell spans lines', 'First,Last,Club\n"Mary\nJane",Lee,Hawks\nBo,Ng,Owls', [['Mary Jane', 'Lee', 'Hawks'], ['Bo', 'Ng', 'Owls']]],
-    ['a quoted tab cell spans lines with Windows line ends', 'First\tLast\tClub\r\nAnn\tLee\t"Hill \r\n crest"\r\nBo\tNg\tOwls', [['Ann', 'Lee', 'Hill crest'], ['Bo', 'Ng', 'Owls']]],
+    [
+      'an unclosed quote in tab text leaves the next line alone',
+      'First\tLast\n"Ann\tLee\nBo\tNg',
+      [
+        ['"Ann', 'Lee'],
+        ['Bo', 'Ng'],
+      ],
+    ],
+    [
+      'a quoted comma cell spans lines',
+      'First,Last,Club\n"Mary\nJane",Lee,Hawks\nBo,Ng,Owls',
+      [
+        ['Mary Jane', 'Lee', 'Hawks'],
+        ['Bo', 'Ng', 'Owls'],
+      ],
+    ],
+    [
+      'a quoted tab cell spans lines with Windows line ends',
+      'First\tLast\tClub\r\nAnn\tLee\t"Hill \r\n crest"\r\nBo\tNg\tOwls',
+      [
+        ['Ann', 'Lee', 'Hill crest'],
+        ['Bo', 'Ng', 'Owls'],
+      ],
+    ],
     ['an unclosed comma quote takes only the rest of its line', 'First,Last\n"Ann,Lee\nBo,Ng', [['Ann,Lee'], ['Bo', 'Ng']]],
   ])('%s', (_case, text, rows) => {
     expect(parseDelimited(text).rows).toEqual(rows);

@@ -79,13 +79,7 @@ describe('runImport with a team column', () => {
       ['Team HWK', 'HWK'],
     ]);
     expect(teams.map((t) => t.short_code)).toEqual(['HWK', 'RIVERS', 'EASTFI']);
-    expect(await athletesByTeam(meetingId)).toEqual([
-      'Ann Lee → HWK',
-      'Bo Ng → RIVERS',
-      'Cy Oh → RIVERS',
-      'Di Po → RIVERS',
-      'Ed Qu → EASTFI',
-    ]);
+    expect(await athletesByTeam(meetingId)).toEqual(['Ann Lee → HWK', 'Bo Ng → RIVERS', 'Cy Oh → RIVERS', 'Di Po → RIVERS', 'Ed Qu → EASTFI']);
     expect(newToasts()).toEqual(['success: Imported 5 athletes']);
   });
 
@@ -152,16 +146,17 @@ describe('runImport with the team step', () => {
       newTeam: { name: 'Hawks again', short_code: 'hwk' },
     });
     expect(result).toBeNull();
-    expect(newToasts()).toEqual([
-      'error: Import failed: UNIQUE constraint failed: teams.meeting_id, teams.short_code',
-    ]);
+    expect(newToasts()).toEqual(['error: Import failed: UNIQUE constraint failed: teams.meeting_id, teams.short_code']);
     expect(await countRows('athletes WHERE meeting_id = ?', [meetingId])).toBe(0);
   });
 });
 
 describe('runImport run again, and over a failing database', () => {
   const children = (count: number) =>
-    ['First,Last,DOB,Club', ...Array.from({ length: count }, (_, i) => `Child${i},Murphy${'x'.repeat(i % 7)},2013-0${(i % 9) + 1}-1${i % 10},HWK`)].join('\n');
+    [
+      'First,Last,DOB,Club',
+      ...Array.from({ length: count }, (_, i) => `Child${i},Murphy${'x'.repeat(i % 7)},2013-0${(i % 9) + 1}-1${i % 10},HWK`),
+    ].join('\n');
 
   it('stores each athlete once when a file that was partly imported is imported again', async () => {
     const meetingId = await freshMeeting();

@@ -47,9 +47,7 @@ async function columnTeam(run: ImportRun, name: string, made: Map<string, number
     if (!isRowProblem(error)) throw error;
     // Another team already holds the code: its rows join that team.
     const lowerName = name.toLowerCase();
-    const holder = run.teams.find(
-      (team) => team.short_code.toUpperCase() === short_code || team.name.toLowerCase() === lowerName,
-    );
+    const holder = run.teams.find((team) => team.short_code.toUpperCase() === short_code || team.name.toLowerCase() === lowerName);
     id = holder?.id ?? null;
   }
   if (id !== null) made.set(name, id);

@@ -5,29 +5,18 @@ import { defaultMeetingDate, mayArchive, sortByMeetingDate } from './meeting-dat
 process.env.TZ = 'Africa/Johannesburg';
 
 describe('sortByMeetingDate', () => {
-  const names = (dates: (string | null)[]) =>
-    sortByMeetingDate(dates.map((date, i) => ({ name: `${i}:${date}`, date }))).map((m) => m.name);
+  const names = (dates: (string | null)[]) => sortByMeetingDate(dates.map((date, i) => ({ name: `${i}:${date}`, date }))).map((m) => m.name);
 
   it('reads both date forms, newest first, empty last', () => {
     expect(names(['2024-03-01', '15/04/2024', ''])).toEqual(['1:15/04/2024', '0:2024-03-01', '2:']);
   });
 
   it('keeps the incoming order of equal dates', () => {
-    expect(names(['2024-03-01', '', '01/03/2024', null, '2024-03-01'])).toEqual([
-      '0:2024-03-01',
-      '2:01/03/2024',
-      '4:2024-03-01',
-      '1:',
-      '3:null',
-    ]);
+    expect(names(['2024-03-01', '', '01/03/2024', null, '2024-03-01'])).toEqual(['0:2024-03-01', '2:01/03/2024', '4:2024-03-01', '1:', '3:null']);
   });
 
   it('compares dates, not texts', () => {
-    expect(names(['2024-12-01', '02/01/2025', '2024-02-10'])).toEqual([
-      '1:02/01/2025',
-      '0:2024-12-01',
-      '2:2024-02-10',
-    ]);
+    expect(names(['2024-12-01', '02/01/2025', '2024-02-10'])).toEqual(['1:02/01/2025', '0:2024-12-01', '2:2024-02-10']);
   });
 
   it('puts unreadable dates after every readable one', () => {

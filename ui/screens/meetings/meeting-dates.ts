@@ -3,9 +3,7 @@ type CalendarDate = { year: number; month: number; day: number };
 /** A meeting date as YYYY-MM-DD or DD/MM/YYYY; null when empty or unreadable. */
 function readMeetingDate(date: string | null | undefined): CalendarDate | null {
   if (!date) return null;
-  const [year, month, day] = date.includes('-')
-    ? date.split('-').map(Number)
-    : date.split('/').map(Number).reverse();
+  const [year, month, day] = date.includes('-') ? date.split('-').map(Number) : date.split('/').map(Number).reverse();
   if (![year, month, day].every(Number.isInteger)) return null;
   return { year, month, day };
 }

@@ -69,10 +69,19 @@ describe('checkLabelSpecFit', () => {
   // Common A4 sticker sheets, with the margins and gaps their makers give.
   it.each([
     ['2 × 5 of 96 × 50 (the default)', DEFAULT_LABEL_SPEC],
-    ['2 × 7 of 99.1 × 38.1', sheet(2, 7, 99.1, 38.1, { label_margin_top_mm: 15.15, label_margin_left_mm: 4.65, label_gap_h_mm: 2.5, label_gap_v_mm: 0 })],
-    ['3 × 7 of 63.5 × 38.1', sheet(3, 7, 63.5, 38.1, { label_margin_top_mm: 15.15, label_margin_left_mm: 7.25, label_gap_h_mm: 2.5, label_gap_v_mm: 0 })],
+    [
+      '2 × 7 of 99.1 × 38.1',
+      sheet(2, 7, 99.1, 38.1, { label_margin_top_mm: 15.15, label_margin_left_mm: 4.65, label_gap_h_mm: 2.5, label_gap_v_mm: 0 }),
+    ],
+    [
+      '3 × 7 of 63.5 × 38.1',
+      sheet(3, 7, 63.5, 38.1, { label_margin_top_mm: 15.15, label_margin_left_mm: 7.25, label_gap_h_mm: 2.5, label_gap_v_mm: 0 }),
+    ],
     ['3 × 8 of 70 × 37', sheet(3, 8, 70, 37, { label_margin_top_mm: 0.5, label_margin_left_mm: 0, label_gap_h_mm: 0, label_gap_v_mm: 0 })],
-    ['a sheet that fills A4 exactly', sheet(2, 3, 100, 90, { label_margin_left_mm: 5, label_gap_h_mm: 5, label_margin_top_mm: 7, label_gap_v_mm: 10 })],
+    [
+      'a sheet that fills A4 exactly',
+      sheet(2, 3, 100, 90, { label_margin_left_mm: 5, label_gap_h_mm: 5, label_margin_top_mm: 7, label_gap_v_mm: 10 }),
+    ],
   ])('accepts %s', (_, spec) => {
     expect(checkLabelSpecFit(spec)).toEqual([]);
   });

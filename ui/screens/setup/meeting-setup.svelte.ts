@@ -106,9 +106,7 @@ export class MeetingSetup {
   syncContext(): void {
     const athleteCount = this.athletes.length;
     const races = $state.snapshot(this.races);
-    meetingContext.update((context) =>
-      context && context.id === this.id ? { ...context, athleteCount, raceCount: races.length, races } : context,
-    );
+    meetingContext.update((context) => (context && context.id === this.id ? { ...context, athleteCount, raceCount: races.length, races } : context));
   }
 
   async reloadTeams(): Promise<void> {

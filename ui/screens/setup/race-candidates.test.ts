@@ -38,7 +38,11 @@ describe('raceCandidates', () => {
   });
 
   it('orders equal sequence numbers by start time, none first', () => {
-    const races = [race(1, { sequence_order: 3, start_time: '10:00' }), race(2, { sequence_order: 3 }), race(3, { sequence_order: 3, start_time: '09:00' })];
+    const races = [
+      race(1, { sequence_order: 3, start_time: '10:00' }),
+      race(2, { sequence_order: 3 }),
+      race(3, { sequence_order: 3, start_time: '09:00' }),
+    ];
     expect(raceCandidates({ gender: 'M', age_category: '' }, races).map((r) => r.id)).toEqual([2, 3, 1]);
   });
 });

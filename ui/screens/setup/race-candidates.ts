@@ -17,9 +17,7 @@ export function raceCandidates(form: CandidateFilter, races: readonly RaceListRo
     }
     return true;
   });
-  return admitted.sort(
-    (a, b) => (a.sequence_order ?? 9999) - (b.sequence_order ?? 9999) || compareText(a.start_time ?? '', b.start_time ?? ''),
-  );
+  return admitted.sort((a, b) => (a.sequence_order ?? 9999) - (b.sequence_order ?? 9999) || compareText(a.start_time ?? '', b.start_time ?? ''));
 }
 
 function compareText(a: string, b: string): number {

@@ -23,7 +23,11 @@ describe('nextMedalBand', () => {
   it.each([
     ['after the default bands', defaults, { from: 4, to: 13, medal: 'bronze' }],
     ['without bands', [], { from: 1, to: 10, medal: 'bronze' }],
-    ['after a band whose end was emptied', [{ from: 5, to: null as unknown as number, medal: 'gold' as const }], { from: 1, to: 10, medal: 'bronze' }],
+    [
+      'after a band whose end was emptied',
+      [{ from: 5, to: null as unknown as number, medal: 'gold' as const }],
+      { from: 1, to: 10, medal: 'bronze' },
+    ],
     ['after a band out of order', [{ from: 20, to: 7, medal: 'silver' as const }], { from: 8, to: 17, medal: 'bronze' }],
   ])('%s', (_case, bands, next) => {
     expect(nextMedalBand(bands)).toEqual(next);
