@@ -8,8 +8,10 @@ const dir = process.argv[2];
 const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, name), 'utf8') : null);
 
 const counters = {
-  // The type check is one check: it passes only with no error and no warning.
-  types: () => ({ passed: read('types.exit')?.trim() === '0' ? 1 : 0, failed: 0 }),
+  // The formatting and type checks are one check each: the type check passes only with no error
+  // and no warning.
+  format: () => oneCheck('format'),
+  types: () => oneCheck('types'),
   native: () => junit('native.xml'),
   vitest() {
     const json = read('vitest.json');
@@ -38,6 +40,10 @@ const counters = {
   sanitizers: () => junit('sanitizers.xml'),
 };
 const optional = new Set(['sanitizers']);
+
+function oneCheck(name) {
+  return { passed: read(`${name}.exit`)?.trim() === '0' ? 1 : 0, failed: 0 };
+}
 
 function junit(name) {
   const xml = read(name);
