@@ -16,20 +16,28 @@ export interface AthleteIdentity {
  * The athletes met so far. One is met again when names and team agree, and so do the dates of
  * birth where both have one: two Jack Murphys of two schools are two children.
  */
-export class AthleteRegister {
-  readonly #births = new Map<string, string[]>();
+export class AthleteRegister<T extends AthleteIdentity = AthleteIdentity> {
+  readonly #met = new Map<string, T[]>();
 
   static #key(athlete: AthleteIdentity): string {
     return `${nameKey(athlete.first_name, athlete.last_name)}|${String(athlete.team)}`;
   }
 
-  has(athlete: AthleteIdentity): boolean {
+  /** The athlete met before that `athlete` is, if any. */
+  find(athlete: AthleteIdentity): T | undefined {
     const dob = athlete.dob?.trim() ?? '';
-    return this.#births.get(AthleteRegister.#key(athlete))?.some((known) => known === '' || dob === '' || known === dob) ?? false;
+    return this.#met.get(AthleteRegister.#key(athlete))?.find((known) => {
+      const knownDob = known.dob?.trim() ?? '';
+      return knownDob === '' || dob === '' || knownDob === dob;
+    });
   }
 
-  add(athlete: AthleteIdentity): void {
+  has(athlete: AthleteIdentity): boolean {
+    return this.find(athlete) !== undefined;
+  }
+
+  add(athlete: T): void {
     const key = AthleteRegister.#key(athlete);
-    this.#births.set(key, [...(this.#births.get(key) ?? []), athlete.dob?.trim() ?? '']);
+    this.#met.set(key, [...(this.#met.get(key) ?? []), athlete]);
   }
 }

@@ -107,7 +107,15 @@ describe('bibs already worn', () => {
       'Ed,Qu,13,HWK',
       'Fa,Ro,12,HWK',
     ].join('\n');
-    const wearers = [7, 10].map((bib): MeetingAthlete => ({ first_name: 'Zed', last_name: `Bib${bib}`, team: 7, dob: null, bib_number: bib }));
+    const wearers = [7, 10].map((bib): MeetingAthlete => ({
+      id: bib,
+      first_name: 'Zed',
+      last_name: `Bib${bib}`,
+      team: 7,
+      dob: null,
+      bib_number: bib,
+      entered: true,
+    }));
     const result = preview(text, null, { meetingAthletes: wearers });
     expect(result.errors).toEqual([
       { row: 1, errors: ['Bib 7 is already in the meeting'] },
@@ -180,8 +188,8 @@ describe('duplicates and errors', () => {
 describe('athletes already in the meeting', () => {
   // What an import cut short left behind: Ann of Hillcrest, with and without a date of birth.
   const inMeeting: MeetingAthlete[] = [
-    { first_name: 'Ann', last_name: 'Lee', team: 7, dob: '2013-04-05', bib_number: 1 },
-    { first_name: 'Bo', last_name: 'Ng', team: 7, dob: null, bib_number: 2 },
+    { id: 1, first_name: 'Ann', last_name: 'Lee', team: 7, dob: '2013-04-05', bib_number: 1, entered: true },
+    { id: 2, first_name: 'Bo', last_name: 'Ng', team: 7, dob: null, bib_number: 2, entered: false },
   ];
 
   it.each([
@@ -199,5 +207,10 @@ describe('athletes already in the meeting', () => {
   it('reads the team of the team step for every row', () => {
     const result = preview('First,Last\nAnn,Lee\nCy,Oh', 7, { meetingAthletes: inMeeting });
     expect(result.rows.map((r) => r._errors)).toEqual([['Already in the meeting'], []]);
+  });
+
+  it('names the athlete a row repeats only when that athlete is in no race', () => {
+    const result = preview('First,Last,Club\nAnn,Lee,HWK\nBo,Ng,HWK\nCy,Oh,HWK\nBo,Ng,RAC', null, { meetingAthletes: inMeeting });
+    expect(result.rows.map((r) => r.unenteredAthleteId)).toEqual([null, 2, null, null]);
   });
 });

@@ -1,4 +1,4 @@
-import { BIB_OUT_OF_RANGE, calcAgeCategory, getAthletes, isBibInRange } from '../../database';
+import { BIB_OUT_OF_RANGE, calcAgeCategory, getAllAthleteRacesForMeeting, getAthletes, isBibInRange } from '../../database';
 import { AthleteRegister, type AthleteIdentity } from './athlete-register';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
@@ -29,6 +29,12 @@ export interface PreviewRow {
   team_name: string;
   team_new: boolean;
   isDuplicate: boolean;
+  /**
+   * The meeting's athlete that this row repeats, when that athlete is in no race: an import cut
+   * short between storing an athlete and entering it leaves one so, and importing the file again
+   * enters it as it would a new one.
+   */
+  unenteredAthleteId: number | null;
   _errors: string[];
   /** Position among the data rows, from 1. */
   _row: number;
@@ -66,19 +72,27 @@ export interface PreviewContext {
   teams: readonly ImportTeam[];
   /** The name typed in the team step for its new team. */
   newTeamName: string;
-  /** The meeting's athletes now, and the bibs they wear. */
+  /** The meeting's athletes now, the bibs they wear, and whether each is in a race. */
   meetingAthletes: readonly MeetingAthlete[];
 }
 
-export type MeetingAthlete = AthleteIdentity & { bib_number: number | null };
+export type MeetingAthlete = AthleteIdentity & { id: number; bib_number: number | null; entered: boolean };
 
 export const DUPLICATE_ERROR = 'Duplicate name in file';
 export const IN_MEETING_ERROR = 'Already in the meeting';
 
 /** The meeting's athletes as the preview compares rows with them. */
 export async function meetingAthletes(meetingId: number): Promise<MeetingAthlete[]> {
-  const athletes = await getAthletes(meetingId);
-  return athletes.map(({ first_name, last_name, team_id, dob, bib_number }) => ({ first_name, last_name, team: team_id, dob, bib_number }));
+  const [athletes, entries] = await Promise.all([getAthletes(meetingId), getAllAthleteRacesForMeeting(meetingId)]);
+  return athletes.map(({ id, first_name, last_name, team_id, dob, bib_number }) => ({
+    id,
+    first_name,
+    last_name,
+    team: team_id,
+    dob,
+    bib_number,
+    entered: entries.has(id),
+  }));
 }
 
 export function newTeamFromColumn(name: string): string {
@@ -162,7 +176,7 @@ function rowTeam(choice: TeamChoice, teamCell: string, context: PreviewContext):
 /** Every row with its values, its team and its problems, and what the import would do with them. */
 export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping, choice: TeamChoice, context: PreviewContext): ImportPreview {
   const inFile = new AthleteRegister();
-  const inMeeting = new AthleteRegister();
+  const inMeeting = new AthleteRegister<MeetingAthlete>();
   for (const athlete of context.meetingAthletes) inMeeting.add(athlete);
   const rows = source.rows.map((cells, index): PreviewRow => {
     const cell = (key: Parameters<typeof mappedCell>[2]) => mappedCell(cells, mapping, key);
@@ -184,12 +198,13 @@ export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping,
     }
 
     const { bib, outOfRange } = readBib(cell('bib_number'));
+    const known = team.team_id !== null ? inMeeting.find(identity) : undefined;
     const errors: string[] = [];
     if (first_name === '') errors.push('Missing first name');
     if (last_name === '') errors.push('Missing last name');
     if (team.team_id === null) errors.push('No team assigned');
     if (isDuplicate) errors.push(DUPLICATE_ERROR);
-    if (team.team_id !== null && inMeeting.has(identity)) errors.push(IN_MEETING_ERROR);
+    if (known) errors.push(IN_MEETING_ERROR);
     if (outOfRange) errors.push(BIB_OUT_OF_RANGE);
 
     return {
@@ -201,6 +216,7 @@ export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping,
       bib_number: bib,
       ...team,
       isDuplicate,
+      unenteredAthleteId: known && !known.entered ? known.id : null,
       _errors: errors,
       _row: index + 1,
     };

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, getTeams } from '../../database';
+import { allocateAthlete, createAthlete, getAllAthleteRacesForMeeting, getAthletes, getRaces, getTeams } from '../../database';
 import { addRace, addTeam, countRows, freshMeeting } from '../../../tests/support/database-fixtures';
 import { getDb } from '../../database/db';
 import { toasts } from '../../frame/toasts';
@@ -220,6 +220,22 @@ describe('automatic allocation on import', () => {
     const entries = await getAllAthleteRacesForMeeting(meetingId);
     const raceOf = Object.fromEntries((await getAthletes(meetingId)).map((a) => [a.first_name, entries.get(a.id)?.race_id ?? null]));
     expect(raceOf).toEqual({ Ann: null, Bo: open, Cy: open, Di: open, Ed: null });
+  });
+
+  it('enters, when the file is imported again, the athletes an import cut short stored without their race', async () => {
+    const { meetingId, open } = await meetingWithRaces();
+    const team = (await getTeams(meetingId))[0].id;
+    // What a program killed between storing Bo and entering him left behind; Cy was entered.
+    const bo = await createAthlete(meetingId, { first_name: 'Bo', last_name: 'Ng', team_id: team, gender: 'M', dob: '2000-02-02' });
+    const cy = await createAthlete(meetingId, { first_name: 'Cy', last_name: 'Oh', team_id: team, dob: '2000-02-02' });
+    await allocateAthlete(open, cy);
+
+    const { result, preview } = await importText(meetingId, TEXT);
+    expect(preview).toMatchObject({ ready: 3, alreadyInMeeting: 2 });
+    expect(result).toEqual({ imported: 3, skipped: 2 });
+    const entries = await getAllAthleteRacesForMeeting(meetingId);
+    expect(entries.get(bo)?.race_id).toBe(open);
+    expect(await countRows('race_entries WHERE athlete_id IN (?, ?)', [bo, cy])).toBe(2);
   });
 
   it('enters nobody while it is off', async () => {

@@ -87,6 +87,12 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
   const allocate = run.autoAllocateOnImport && run.races.length > 0;
   // Nothing reads an allocation's answer, so the next row goes ahead while it is stored.
   const allocations: Promise<void>[] = [];
+  const enter = (row: PreviewRow, athleteId: number): void => {
+    if (!allocate) return;
+    const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
+    // A failed entry leaves the athlete in; the organiser can still enter it by hand.
+    if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
+  };
   const imported = new AthleteRegister();
   let importedCount = 0;
   const made = new Map<string, number>();
@@ -109,13 +115,13 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
     }
     if (athleteId !== null) {
       importedCount += 1;
-      const match = allocate ? findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races) : null;
-      // A failed entry leaves the athlete in; the organiser can still enter it by hand.
-      if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
+      enter(row, athleteId);
     }
     progress.done += 1;
     run.onProgress?.({ ...progress });
   }
+  // What an import cut short stored without its race entry is entered now.
+  for (const row of run.rows) if (row.unenteredAthleteId !== null) enter(row, row.unenteredAthleteId);
   await Promise.all(allocations);
   return { imported: importedCount, skipped: run.rows.length - importedCount };
 }
