@@ -2,7 +2,9 @@
 // with xdotool; window contents read with ImageMagick.
 import { execFileSync } from 'node:child_process';
 
-const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8', timeout: 10_000, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+// A tool's complaint (a window that closed while it was asked about) goes into its error, not the log.
+const run = (tool, args) =>
+  execFileSync(tool, args, { encoding: 'utf8', timeout: 10_000, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, LC_ALL: 'C.UTF-8' } });
 
 export function topLevelWindows() {
   return [...run('xwininfo', ['-root', '-children']).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);
