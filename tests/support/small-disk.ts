@@ -1,0 +1,91 @@
+/**
+ * A small filesystem of its own for one program's configuration folder: a tmpfs mounted in a
+ * private mount namespace that only that program sees, so a test can fill it, free it, and make
+ * it read-only with the real faults a disk gives (ENOSPC, EROFS), not a fake of them.
+ *
+ * - `smallDiskCommand` wraps the program's command: `unshare --mount` mounts the tmpfs over the
+ *   folder and then becomes the program, keeping its process id. Needs root (or CAP_SYS_ADMIN);
+ *   without it the program does not start and the test fails with the reason.
+ * - `SmallDisk` reaches the namespace from outside through the program's process: its files under
+ *   /proc/<pid>/root, its mounts through nsenter.
+ * - A read-only mount cannot be made while the program holds its file open for writing (the
+ *   kernel answers "mount point is busy"); make it read-only before the program starts
+ *   (`readOnlyAtStart`) and writable again while it runs.
+ */
+import { execFileSync } from 'node:child_process';
+import { closeSync, openSync, rmSync, writeSync } from 'node:fs';
+import { join } from 'node:path';
+
+export interface SmallDiskOptions {
+  /** The size of the filesystem, in bytes. */
+  bytes: number;
+  /** Mount it read-only before the program starts. */
+  readOnlyAtStart?: boolean;
+}
+
+/** The command that runs `file args…` with `folder` on a small filesystem of its own; `folder`'s files are copied onto it first. */
+export function smallDiskCommand(folder: string, disk: SmallDiskOptions, file: string, args: string[]): [string, string[]] {
+  const script = [
+    'set -e',
+    'staged=$(mktemp -d)',
+    'cp -a "$0/." "$staged/"',
+    `mount -t tmpfs -o size=${disk.bytes},mode=0755 vexo-small-disk "$0"`,
+    'cp -a "$staged/." "$0/"',
+    'rm -rf "$staged"',
+    ...(disk.readOnlyAtStart ? ['mount -o remount,ro "$0"'] : []),
+    'exec "$@"',
+  ].join('\n');
+  return ['/usr/bin/unshare', ['--mount', '--propagation', 'private', '/bin/sh', '-c', script, folder, file, ...args]];
+}
+
+const FILLER = 'filler';
+const CHUNK = Buffer.alloc(1 << 16, 0x5a);
+
+export class SmallDisk {
+  constructor(
+    private readonly pid: number,
+    /** The folder on the small filesystem, as the program names it. */
+    private readonly folder: string,
+  ) {}
+
+  /** The folder as this process reaches it: through the program's own view of the filesystems. */
+  get path(): string {
+    return `/proc/${this.pid}/root${this.folder}`;
+  }
+
+  /** Takes every free byte with a filler file; nothing more can be written until `free`. */
+  fill(): void {
+    const fd = openSync(join(this.path, FILLER), 'a');
+    try {
+      for (;;) writeSync(fd, CHUNK);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'ENOSPC') throw error;
+      // The last pages of a chunk that did not fit whole.
+      for (let size = CHUNK.length >> 1; size >= 512; size >>= 1) {
+        try {
+          for (;;) writeSync(fd, CHUNK, 0, size);
+        } catch (inner) {
+          if ((inner as NodeJS.ErrnoException).code !== 'ENOSPC') throw inner;
+        }
+      }
+    } finally {
+      closeSync(fd);
+    }
+  }
+
+  free(): void {
+    rmSync(join(this.path, FILLER), { force: true });
+  }
+
+  writable(): void {
+    this.mount('remount,rw');
+  }
+
+  readOnly(): void {
+    this.mount('remount,ro');
+  }
+
+  private mount(options: string): void {
+    execFileSync('/usr/bin/nsenter', [`--mount=/proc/${this.pid}/ns/mnt`, '--', 'mount', '-o', options, this.folder], { encoding: 'utf8' });
+  }
+}
