@@ -11,6 +11,12 @@ import { WorkstationDB } from './workstation-db';
 
 type Route = 'local' | 'proxy';
 
+/** SQLite's texts for a file whose content it cannot read as a database. */
+const DAMAGED_FILE_TEXTS = ['database disk image is malformed', 'file is not a database'];
+
+/** The file's own check found its content broken. */
+class FileCheckVerdict extends Error {}
+
 let currentRoute: Route = 'local';
 let cachedHandle: QueryHandle | null = null;
 // Loaded once for the life of the interface and never closed.
@@ -68,7 +74,9 @@ async function setUpLocal(): Promise<QueryHandle> {
     await checkFile(handle);
     await initSchema(handle);
   } catch (error) {
-    throw new DatabaseFileError(errorText(error), handle && (await filePath(handle)));
+    const text = errorText(error);
+    const damaged = error instanceof FileCheckVerdict || DAMAGED_FILE_TEXTS.includes(text);
+    throw new DatabaseFileError(text, handle && (await filePath(handle)), damaged);
   }
   localHandle = handle;
   // The route may have moved to the proxy while the initialisation ran.
@@ -80,7 +88,7 @@ async function setUpLocal(): Promise<QueryHandle> {
 async function checkFile(handle: LocalDb): Promise<void> {
   const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
   const problem = verdict.find((row) => row.quick_check !== 'ok');
-  if (problem) throw new Error(problem.quick_check);
+  if (problem) throw new FileCheckVerdict(problem.quick_check);
 }
 
 // SQLite names the file even when it cannot read it.

@@ -53,6 +53,7 @@ test.describe('a meeting file that cannot be used', () => {
           await expect(panel.getByRole('heading', { name: '⚠ The meeting database cannot be used' })).toBeVisible();
           await expect(panel.getByText(/^File: /)).toHaveText(`File: ${JSON.stringify(join(appDir, 'vexo.db'))}`);
           await expect(panel.getByText(/^SQLite: /)).toHaveText(sqliteText);
+          await expect(panel).toContainText('Close the program, then restore the file from a copy or move it aside to start with a new one.');
           await expect(page.getByRole('heading', { name: heading, exact: true })).toBeVisible();
           await expect(page.getByText(/No (archived )?meetings/)).toHaveCount(0);
           await expect(page.getByRole('button', { name: '+ New Meeting' })).toHaveCount(0);
@@ -65,4 +66,51 @@ test.describe('a meeting file that cannot be used', () => {
       }
     });
   }
+});
+
+test.describe('a meeting file on a disk that cannot be written', () => {
+  test('is named as possibly sound while its disk is read-only, and takes writes once the disk is writable, without a restart', async ({
+    page,
+    vexo,
+  }) => {
+    await whenReady(page, vexo);
+    await insertMeeting(vexo, { name: 'Spring XC', date: '2030-03-01' });
+    await sql(vexo, 'PRAGMA wal_checkpoint(TRUNCATE)');
+    const bytes = readFileSync(join(vexo.appDir, 'vexo.db'));
+    // A card whose write-protect switch is on when the program starts.
+    const locked = await startVexoServer({
+      smallDisk: { bytes: 4 << 20, readOnlyAtStart: true },
+      prepare: (dir) => writeFileSync(join(dir, 'vexo.db'), bytes),
+    });
+    try {
+      await page.goto(locked.urlFor('/'));
+      const panel = page.getByRole('alert');
+      await expect(panel.getByRole('heading', { name: '⚠ The meeting database cannot be used' })).toBeVisible();
+      await expect(panel.getByText(/^SQLite: /)).toHaveText('SQLite: unable to open database file');
+      await expect(panel).toContainText(
+        'Nothing has been written to the file, which may well be sound. Check that its disk has free space and can be written, then open this screen again.',
+      );
+      await expect(panel).not.toContainText('move it aside');
+
+      locked.disk!.writable();
+      await page.getByRole('link', { name: 'Archive' }).click();
+      await page.getByRole('link', { name: 'Meetings' }).click();
+      await expect(page.getByText('Spring XC')).toBeVisible();
+      await expect(page.getByRole('alert')).toHaveCount(0);
+
+      await page.getByRole('button', { name: '+ New Meeting' }).first().click();
+      const form = page.getByRole('dialog');
+      await form.getByLabel('Meeting Name *').fill('Autumn XC');
+      await form.getByLabel('Venue *').fill('Dam Road');
+      await form.getByRole('button', { name: 'Create Meeting' }).click();
+      await expect(page.getByRole('status').getByText('Meeting created', { exact: true })).toBeVisible();
+      await expect(page.getByText('2 meetings', { exact: true })).toBeVisible();
+      expect(await locked.invoke('plugin:sql|select', { db: 'sqlite:vexo.db', query: 'SELECT name FROM meetings ORDER BY id', values: [] })).toEqual([
+        { name: 'Spring XC' },
+        { name: 'Autumn XC' },
+      ]);
+    } finally {
+      await locked.stop();
+    }
+  });
 });
