@@ -13,7 +13,7 @@
  *   (`readOnlyAtStart`) and writable again while it runs.
  */
 import { execFileSync } from 'node:child_process';
-import { closeSync, openSync, rmSync, writeSync } from 'node:fs';
+import { closeSync, fstatSync, ftruncateSync, openSync, rmSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 
 export interface SmallDiskOptions {
@@ -41,6 +41,14 @@ export function smallDiskCommand(folder: string, disk: SmallDiskOptions, file: s
 const FILLER = 'filler';
 const CHUNK = Buffer.alloc(1 << 16, 0x5a);
 
+function writeUntilFull(fd: number, size: number): void {
+  try {
+    for (;;) writeSync(fd, CHUNK, 0, size);
+  } catch (error) {
+    if ((error as NodeJS.ErrnoException).code !== 'ENOSPC') throw error;
+  }
+}
+
 export class SmallDisk {
   constructor(
     private readonly pid: number,
@@ -53,21 +61,16 @@ export class SmallDisk {
     return `/proc/${this.pid}/root${this.folder}`;
   }
 
-  /** Takes every free byte with a filler file; nothing more can be written until `free`. */
-  fill(): void {
+  /**
+   * Takes every free byte with a filler file but `leaveBytes` (rounded to the filesystem's pages);
+   * once those are used, nothing more can be written until `free`.
+   */
+  fill(leaveBytes = 0): void {
     const fd = openSync(join(this.path, FILLER), 'a');
     try {
-      for (;;) writeSync(fd, CHUNK);
-    } catch (error) {
-      if ((error as NodeJS.ErrnoException).code !== 'ENOSPC') throw error;
-      // The last pages of a chunk that did not fit whole.
-      for (let size = CHUNK.length >> 1; size >= 512; size >>= 1) {
-        try {
-          for (;;) writeSync(fd, CHUNK, 0, size);
-        } catch (inner) {
-          if ((inner as NodeJS.ErrnoException).code !== 'ENOSPC') throw inner;
-        }
-      }
+      // Smaller and smaller writes take the last pages that a whole chunk did not fit into.
+      for (let size = CHUNK.length; size >= 512; size >>= 1) writeUntilFull(fd, size);
+      if (leaveBytes > 0) ftruncateSync(fd, Math.max(0, fstatSync(fd).size - leaveBytes));
     } finally {
       closeSync(fd);
     }

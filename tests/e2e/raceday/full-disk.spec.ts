@@ -23,10 +23,7 @@ const test = base.extend({
 
 const FULL = 'database or disk is full';
 
-test('scans made while the disk is full are listed, never shown stored, and all stored in order once space is freed', async ({
-  page,
-  vexo,
-}) => {
+test('scans made while the disk is full are listed, never shown stored, and all stored in order once space is freed', async ({ page, vexo }) => {
   const disk = vexo.disk!;
   await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
