@@ -63,7 +63,9 @@ test('an import that fills the disk says where it stopped and which athletes lac
   vexo.disk!.fill(256 << 10);
   await importFile(page);
   const stop = wizard(page).getByRole('alert');
-  await expect(stop).toHaveText(/^Import stopped at row \d+: database or disk is full — \d+ athletes were stored(, \d+ of them without a race entry)?$/);
+  await expect(stop).toHaveText(
+    /^Import stopped at row \d+: database or disk is full — \d+ athletes were stored(, \d+ of them without a race entry)?$/,
+  );
   const [, row, told, , toldUnentered] = /row (\d+): .* — (\d+) athletes were stored(, (\d+) of them)?/.exec((await stop.textContent())!)!;
   const first = await stored();
   expect(first.athletes).toBe(Number(told));
