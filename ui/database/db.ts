@@ -84,6 +84,17 @@ async function setUpLocal(): Promise<QueryHandle> {
   return handle;
 }
 
+/**
+ * The failure as the local file's own error when it says that the file is damaged (found by a
+ * statement while the program runs, or by the set-up); null for any other failure.
+ */
+export async function fileErrorOf(error: unknown): Promise<DatabaseFileError | null> {
+  if (error instanceof DatabaseFileError) return error;
+  const text = errorText(error);
+  if (!DAMAGED_FILE_TEXTS.includes(text) || currentRoute !== 'local' || !localHandle) return null;
+  return new DatabaseFileError(text, await filePath(localHandle), true, false);
+}
+
 // The schema set-up writes: a damaged file is refused before it, so nothing is written into it.
 async function checkFile(handle: LocalDb): Promise<void> {
   const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
@@ -92,7 +103,7 @@ async function checkFile(handle: LocalDb): Promise<void> {
 }
 
 // SQLite names the file even when it cannot read it.
-async function filePath(handle: LocalDb): Promise<string | null> {
+async function filePath(handle: QueryHandle): Promise<string | null> {
   try {
     const files = await handle.select<{ name: string; file: string }>('PRAGMA database_list');
     return files.find((row) => row.name === 'main')?.file || null;

@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { closeSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { startVexoServer, type VexoServer } from '../../support/vexo-server';
 import { test, expect } from '../fixtures';
@@ -113,4 +113,38 @@ test.describe('a meeting file on a disk that cannot be written', () => {
       await locked.stop();
     }
   });
+});
+
+test('a file damaged while the program runs is named on the meeting list, never shown as empty', async ({ page, vexo }) => {
+  await whenReady(page, vexo);
+  const file = damaged(await meetingFile(vexo));
+  await page.getByRole('link', { name: 'Archive' }).click();
+  await page.getByRole('link', { name: 'Meetings' }).click();
+  await expect(page.getByText('40 meetings', { exact: true })).toBeVisible();
+
+  // The pages overwritten in place, under the running program.
+  const fd = openSync(join(vexo.appDir, 'vexo.db'), 'r+');
+  try {
+    writeSync(fd, file, 2 * PAGE, file.length - 3 * PAGE, 2 * PAGE);
+  } finally {
+    closeSync(fd);
+  }
+  // The program's page cache lets go of the pages, as memory pressure or another writer makes it.
+  await sql(vexo, 'PRAGMA shrink_memory');
+
+  for (const [link, heading] of [
+    ['Archive', 'Archive'],
+    ['Meetings', 'Meetings'],
+  ]) {
+    await page.getByRole('link', { name: link }).click();
+    const panel = page.getByRole('alert');
+    await expect(panel.getByRole('heading', { name: '⚠ The meeting database cannot be used' })).toBeVisible();
+    await expect(panel.getByText(/^File: /)).toHaveText(/^File: ".*\/org\.brackenfold\.vexo\/vexo\.db"$/);
+    await expect(panel.getByText(/^SQLite: /)).toHaveText('SQLite: database disk image is malformed');
+    await expect(panel).toContainText('Close the program, then restore the file from a copy or move it aside to start with a new one.');
+    await expect(panel).not.toContainText('Nothing has been written');
+    await expect(page.getByRole('heading', { name: heading, exact: true })).toBeVisible();
+    await expect(page.getByText(/No (archived )?meetings/)).toHaveCount(0);
+    await expect(page.getByRole('button', { name: '+ New Meeting' })).toHaveCount(0);
+  }
 });
