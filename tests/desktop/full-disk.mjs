@@ -4,7 +4,7 @@
 // events meanwhile. Needs root for the mount namespace; without it the check fails and says so.
 // Run through tests/desktop/run-smoke; prints one closing line "N passed, N failed".
 import { execFileSync, spawnSync } from 'node:child_process';
-import { closeSync, mkdirSync, openSync, rmSync, statSync, writeSync } from 'node:fs';
+import { mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -19,7 +19,6 @@ const OWN_MOUNTS = 'VEXO_DESKTOP_OWN_MOUNTS';
 const VEXO_BIN = process.env.VEXO_BIN;
 const APP_DIR = join(process.env.XDG_CONFIG_HOME ?? '', 'org.brackenfold.vexo');
 const DISK_BYTES = 8 << 20;
-const FILLER = join(APP_DIR, 'filler');
 const FULL = 'database or disk is full';
 
 // The mounts below must stay this run's own: the script starts itself again in a mount namespace
@@ -39,26 +38,11 @@ if (process.env[OWN_MOUNTS] !== '1') {
   process.exit(again.status ?? 1);
 }
 
-const { SET_UP_FINISHED } = (await runnerImport(fileURLToPath(new URL('../support/set-up-finished.ts', import.meta.url)), { configFile: false }))
-  .module;
+const support = (name) => runnerImport(fileURLToPath(new URL(`../support/${name}`, import.meta.url)), { configFile: false });
+const { SET_UP_FINISHED } = (await support('set-up-finished.ts')).module;
+const { fillDisk, freeDisk } = (await support('small-disk.ts')).module;
 
 const label = (bib) => String(bib).padStart(6, '0');
-
-function fillDisk() {
-  const chunk = Buffer.alloc(1 << 16, 0x5a);
-  const fd = openSync(FILLER, 'a');
-  try {
-    for (let size = chunk.length; size >= 512; size >>= 1) {
-      try {
-        for (;;) writeSync(fd, chunk, 0, size);
-      } catch (error) {
-        if (error.code !== 'ENOSPC') throw error;
-      }
-    }
-  } finally {
-    closeSync(fd);
-  }
-}
 
 const call = (driver, cmd, args = {}) =>
   driver.executeAsyncScript(
@@ -175,7 +159,7 @@ check(
     await scanAll(before);
     await eventually(async () => ((await storedBibs()).length === before.length ? true : undefined), { what: 'the first scans stored' });
 
-    fillDisk();
+    fillDisk(APP_DIR);
     await scanAll(during);
     const listed = await eventually(
       async () => {
@@ -205,7 +189,7 @@ check(
     if (!checkpoint.ok) assert.equal(checkpoint.error, FULL);
     assert.deepEqual(await select('PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
 
-    rmSync(FILLER);
+    freeDisk(APP_DIR);
     await click(await pointOf(driver, origin, 'button', 'Store all again'));
     await eventually(async () => ((await page('return document.querySelector("[aria-label=\'Not stored\']")')) === null ? true : undefined), {
       what: 'the list of scans not stored to empty',

@@ -1,13 +1,15 @@
 /**
  * A small filesystem of its own for one program's configuration folder: a tmpfs mounted in a
- * private mount namespace that only that program sees, so a test can fill it, free it, and make
- * it read-only with the real faults a disk gives (ENOSPC, EROFS), not a fake of them.
+ * private mount namespace that only that program sees, so a test meets the real faults a disk
+ * gives (ENOSPC, EROFS), not a fake of them.
  *
  * - `smallDiskCommand` wraps the program's command: `unshare --mount` mounts the tmpfs over the
  *   folder and then becomes the program, keeping its process id. Needs root (or CAP_SYS_ADMIN);
  *   without it the program does not start and the test fails with the reason.
  * - `SmallDisk` reaches the namespace from outside through the program's process: its files under
  *   /proc/<pid>/root, its mounts through nsenter.
+ * - `fillDisk` and `freeDisk` fill and free a folder's filesystem with a filler file, for a test
+ *   that runs inside the namespace itself (tests/desktop/full-disk.mjs).
  * - A read-only mount cannot be made while the program holds its file open for writing (the
  *   kernel answers "mount point is busy"); make it read-only before the program starts
  *   (`readOnlyAtStart`) and writable again while it runs.
@@ -49,6 +51,25 @@ function writeUntilFull(fd: number, size: number): void {
   }
 }
 
+/**
+ * Takes every free byte of the folder's filesystem with a filler file but `leaveBytes` (rounded to
+ * the filesystem's pages); once those are used, nothing more can be written until `freeDisk`.
+ */
+export function fillDisk(folder: string, leaveBytes = 0): void {
+  const fd = openSync(join(folder, FILLER), 'a');
+  try {
+    // Smaller and smaller writes take the last pages that a whole chunk did not fit into.
+    for (let size = CHUNK.length; size >= 512; size >>= 1) writeUntilFull(fd, size);
+    if (leaveBytes > 0) ftruncateSync(fd, Math.max(0, fstatSync(fd).size - leaveBytes));
+  } finally {
+    closeSync(fd);
+  }
+}
+
+export function freeDisk(folder: string): void {
+  rmSync(join(folder, FILLER), { force: true });
+}
+
 export class SmallDisk {
   constructor(
     private readonly pid: number,
@@ -61,34 +82,15 @@ export class SmallDisk {
     return `/proc/${this.pid}/root${this.folder}`;
   }
 
-  /**
-   * Takes every free byte with a filler file but `leaveBytes` (rounded to the filesystem's pages);
-   * once those are used, nothing more can be written until `free`.
-   */
   fill(leaveBytes = 0): void {
-    const fd = openSync(join(this.path, FILLER), 'a');
-    try {
-      // Smaller and smaller writes take the last pages that a whole chunk did not fit into.
-      for (let size = CHUNK.length; size >= 512; size >>= 1) writeUntilFull(fd, size);
-      if (leaveBytes > 0) ftruncateSync(fd, Math.max(0, fstatSync(fd).size - leaveBytes));
-    } finally {
-      closeSync(fd);
-    }
+    fillDisk(this.path, leaveBytes);
   }
 
   free(): void {
-    rmSync(join(this.path, FILLER), { force: true });
+    freeDisk(this.path);
   }
 
   writable(): void {
-    this.mount('remount,rw');
-  }
-
-  readOnly(): void {
-    this.mount('remount,ro');
-  }
-
-  private mount(options: string): void {
-    execFileSync('/usr/bin/nsenter', [`--mount=/proc/${this.pid}/ns/mnt`, '--', 'mount', '-o', options, this.folder], { encoding: 'utf8' });
+    execFileSync('/usr/bin/nsenter', [`--mount=/proc/${this.pid}/ns/mnt`, '--', 'mount', '-o', 'remount,rw', this.folder], { encoding: 'utf8' });
   }
 }
