@@ -85,8 +85,8 @@ async function setUpLocal(): Promise<QueryHandle> {
 }
 
 /**
- * The failure as the local file's own error when it says that the file is damaged (found by a
- * statement while the program runs, or by the set-up); null for any other failure.
+ * The failure as the local file's own error: the set-up's refusal as it stands, or a statement's
+ * failure that says the file is damaged (found while the program runs); null for any other.
  */
 export async function fileErrorOf(error: unknown): Promise<DatabaseFileError | null> {
   if (error instanceof DatabaseFileError) return error;
