@@ -72,15 +72,33 @@ async function previewPasted(text) {
     }
   };
   const button = (test) => () => [...document.querySelectorAll('button')].find((b) => test(b.textContent.trim()) && !b.disabled);
-  (await until(button((t) => t === '📥 Import'), 'the import button')).click();
+  (
+    await until(
+      button((t) => t === '📥 Import'),
+      'the import button',
+    )
+  ).click();
   (await until(() => [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes('Paste')), 'the paste tab')).click();
   const box = await until(() => document.querySelector('textarea'), 'the paste box');
   box.value = text;
   box.dispatchEvent(new Event('input', { bubbles: true }));
-  (await until(button((t) => t === 'Next →'), 'Next on the source step')).click();
+  (
+    await until(
+      button((t) => t === 'Next →'),
+      'Next on the source step',
+    )
+  ).click();
   await until(() => document.querySelector('[role=dialog] select'), 'the mapping step');
-  (await until(button((t) => t === 'Next →'), 'Next on the mapping step')).click();
-  const start = await until(button((t) => /^Import \d+ Athletes$/.test(t)), 'the preview');
+  (
+    await until(
+      button((t) => t === 'Next →'),
+      'Next on the mapping step',
+    )
+  ).click();
+  const start = await until(
+    button((t) => /^Import \d+ Athletes$/.test(t)),
+    'the preview',
+  );
   const notes = [...document.querySelectorAll('[role=dialog] [role=note]')].map((n) => n.textContent.trim());
   return { notes, label: start.textContent.trim() };
 }
@@ -101,7 +119,12 @@ async function openMeeting(driver, meetingId) {
 }
 
 // WebKitWebDriver starts the program as its own child.
-const programOf = (driverPid) => Number(execFileSync('pgrep', ['-P', String(driverPid), '-x', 'vexo'], { encoding: 'utf8' }).trim().split('\n')[0]);
+const programOf = (driverPid) =>
+  Number(
+    execFileSync('pgrep', ['-P', String(driverPid), '-x', 'vexo'], { encoding: 'utf8' })
+      .trim()
+      .split('\n')[0],
+  );
 
 const text = pastedRows();
 let meetingId;
@@ -111,15 +134,26 @@ check('an import of 2,000 pasted rows is killed while it stores them', async () 
   const session = await openProgram();
   const { driver } = session;
   try {
-    meetingId = await eventually(async () => (await sql(driver, 'execute', "INSERT INTO meetings (name, date, venue) VALUES ('Cut Short XC', '2026-04-18', 'Park')"))[1], {
-      what: 'the schema',
-      ms: 20_000,
-    });
+    meetingId = await eventually(
+      async () => (await sql(driver, 'execute', "INSERT INTO meetings (name, date, venue) VALUES ('Cut Short XC', '2026-04-18', 'Park')"))[1],
+      {
+        what: 'the schema',
+        ms: 20_000,
+      },
+    );
     for (const [name, gender, ages] of RACES) {
-      await sql(driver, 'execute', 'INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [meetingId, name, gender, ages]);
+      await sql(driver, 'execute', 'INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [
+        meetingId,
+        name,
+        gender,
+        ages,
+      ]);
     }
     await openMeeting(driver, meetingId);
-    const preview = await driver.executeAsyncScript(`const [text, done] = arguments; (${previewPasted})(text).then(done, (e) => done({ error: String(e) }));`, text);
+    const preview = await driver.executeAsyncScript(
+      `const [text, done] = arguments; (${previewPasted})(text).then(done, (e) => done({ error: String(e) }));`,
+      text,
+    );
     assert.equal(preview.label, `Import ${ROWS} Athletes`, JSON.stringify(preview));
     await driver.executeScript(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).click();`, preview.label);
     await eventually(async () => ((await count(driver, 'SELECT count(*) AS n FROM athletes')) >= KILL_AT ? true : undefined), {
@@ -141,7 +175,10 @@ check('started again, the same rows import only the athletes the first import di
     storedBeforeKill = await eventually(() => count(driver, 'SELECT count(*) AS n FROM athletes'), { what: 'the reopened file', ms: 20_000 });
     assert.ok(storedBeforeKill >= KILL_AT && storedBeforeKill < ROWS, `the kill came at ${storedBeforeKill} stored athletes, not inside the import`);
     await openMeeting(driver, meetingId);
-    const preview = await driver.executeAsyncScript(`const [text, done] = arguments; (${previewPasted})(text).then(done, (e) => done({ error: String(e) }));`, text);
+    const preview = await driver.executeAsyncScript(
+      `const [text, done] = arguments; (${previewPasted})(text).then(done, (e) => done({ error: String(e) }));`,
+      text,
+    );
     const rest = ROWS - storedBeforeKill;
     assert.ok(
       preview.notes.includes(`${storedBeforeKill} athletes are already in the meeting (same name, team and date of birth) — they will be skipped.`),
@@ -150,7 +187,10 @@ check('started again, the same rows import only the athletes the first import di
     assert.equal(preview.label, `Import ${rest} Athletes`);
     await driver.executeScript(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).click();`, preview.label);
     await eventually(
-      async () => ((await driver.executeScript("return document.querySelector('[role=dialog]')?.textContent ?? ''")).includes(`${rest} athletes imported`) ? true : undefined),
+      async () =>
+        (await driver.executeScript("return document.querySelector('[role=dialog]')?.textContent ?? ''")).includes(`${rest} athletes imported`)
+          ? true
+          : undefined,
       { what: `"${rest} athletes imported"`, ms: 60_000 },
     );
 

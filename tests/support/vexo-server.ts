@@ -20,6 +20,9 @@
  *   Error(<the program's text>), exactly like window.__VEXO_INVOKE__ in the page.
  * - post() sends a raw request (key added unless `key: null`), for tests of refusals.
  * - stderr() is everything the program has written to standard error so far (diagnostics).
+ * - `smallDisk` puts the configuration folder on a small filesystem of its own, which `disk` then
+ *   fills, frees and makes read-only or writable (tests/support/small-disk.ts); `configDir` and
+ *   `appDir` then reach the files through the program's process, so read them while it runs.
  * - The process never outlives the test run: it is started under `setpriv --pdeathsig`, so the
  *   kernel ends it when the starting process dies, and any server still running when Node exits
  *   is killed and its folder removed.
@@ -29,6 +32,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { SmallDisk, smallDiskCommand, type SmallDiskOptions } from './small-disk';
 
 export const APP_IDENTIFIER = 'org.brackenfold.vexo';
 const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -44,6 +48,8 @@ export interface StartOptions {
   env?: Record<string, string>;
   /** Called with the empty application folder before the program starts, e.g. to lay a file there. */
   prepare?: (appDir: string) => void;
+  /** The configuration folder on a small filesystem of its own (tests/support/small-disk.ts; needs root). */
+  smallDisk?: SmallDiskOptions;
 }
 
 export interface PostOptions {
@@ -60,10 +66,12 @@ export interface VexoServer {
   /** The program's process id (setpriv becomes the program, keeping its id). */
   pid: number;
   key: string;
-  /** XDG_CONFIG_HOME of the program. */
+  /** XDG_CONFIG_HOME of the program, as this process reaches it. */
   configDir: string;
-  /** The application's configuration folder, where "vexo.db" lies. */
+  /** The application's configuration folder, where "vexo.db" lies, as this process reaches it. */
   appDir: string;
+  /** The small filesystem that holds the configuration folder, when one was asked for. */
+  disk: SmallDisk | null;
   /** The address that opens the interface at `path` with the key. */
   urlFor(path: string): string;
   invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
@@ -107,7 +115,8 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
   }
 
   installExitHook();
-  const [file, args] = command(bin);
+  const [program, programArgs] = command(bin);
+  const [file, args] = options.smallDisk ? smallDiskCommand(configDir, options.smallDisk, program, programArgs) : [program, programArgs];
   const child = spawn(file, args, {
     // A host started by a test listens on loopback only.
     env: {
@@ -156,14 +165,17 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
     });
 
   let stopping: Promise<void> | undefined;
+  const disk = options.smallDisk ? new SmallDisk(child.pid!, configDir) : null;
+  const reachedConfigDir = disk ? disk.path : configDir;
   return {
     url: line,
     origin,
     port: Number(port),
     pid: child.pid!,
     key,
-    configDir,
-    appDir: join(configDir, APP_IDENTIFIER),
+    configDir: reachedConfigDir,
+    appDir: join(reachedConfigDir, APP_IDENTIFIER),
+    disk,
     urlFor: (path) => `${origin}${path.startsWith('/') ? path : '/' + path}#key=${encodeURIComponent(key)}`,
     async invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
       const response = await post('/invoke', {

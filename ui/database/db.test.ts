@@ -107,7 +107,7 @@ describe('getDb on the local route', () => {
     const outcomes = await Promise.allSettled([getDb(), getDb()]);
     for (const outcome of outcomes) {
       expect(outcome.status).toBe('rejected');
-      expect((outcome as PromiseRejectedResult).reason).toEqual(new DatabaseFileError('unable to open database file', null));
+      expect((outcome as PromiseRejectedResult).reason).toEqual(new DatabaseFileError('unable to open database file', null, false));
     }
     const loadsAfterFailure = callsTo('plugin:sql|load').length;
 
@@ -137,7 +137,7 @@ describe('getDb on the local route', () => {
     };
     const failure = await getDb().catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(DatabaseFileError);
-    expect(failure).toMatchObject({ file, message: expect.stringMatching(/^(\*\*\* in database main|file is not a database)/) });
+    expect(failure).toMatchObject({ file, damaged: true, message: expect.stringMatching(/^(\*\*\* in database main|file is not a database)/) });
     expect(callsTo('plugin:sql|execute')).toEqual([]);
   });
 

@@ -11,6 +11,12 @@ import { WorkstationDB } from './workstation-db';
 
 type Route = 'local' | 'proxy';
 
+/** SQLite's texts for a file whose content it cannot read as a database. */
+const DAMAGED_FILE_TEXTS = ['database disk image is malformed', 'file is not a database'];
+
+/** The file's own check found its content broken. */
+class FileCheckVerdict extends Error {}
+
 let currentRoute: Route = 'local';
 let cachedHandle: QueryHandle | null = null;
 // Loaded once for the life of the interface and never closed.
@@ -68,7 +74,9 @@ async function setUpLocal(): Promise<QueryHandle> {
     await checkFile(handle);
     await initSchema(handle);
   } catch (error) {
-    throw new DatabaseFileError(errorText(error), handle && (await filePath(handle)));
+    const text = errorText(error);
+    const damaged = error instanceof FileCheckVerdict || DAMAGED_FILE_TEXTS.includes(text);
+    throw new DatabaseFileError(text, handle && (await filePath(handle)), damaged);
   }
   localHandle = handle;
   // The route may have moved to the proxy while the initialisation ran.
@@ -76,15 +84,26 @@ async function setUpLocal(): Promise<QueryHandle> {
   return handle;
 }
 
+/**
+ * The failure as the local file's own error: the set-up's refusal as it stands, or a statement's
+ * failure that says the file is damaged (found while the program runs); null for any other.
+ */
+export async function fileErrorOf(error: unknown): Promise<DatabaseFileError | null> {
+  if (error instanceof DatabaseFileError) return error;
+  const text = errorText(error);
+  if (!DAMAGED_FILE_TEXTS.includes(text) || currentRoute !== 'local' || !localHandle) return null;
+  return new DatabaseFileError(text, await filePath(localHandle), true, false);
+}
+
 // The schema set-up writes: a damaged file is refused before it, so nothing is written into it.
 async function checkFile(handle: LocalDb): Promise<void> {
   const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
   const problem = verdict.find((row) => row.quick_check !== 'ok');
-  if (problem) throw new Error(problem.quick_check);
+  if (problem) throw new FileCheckVerdict(problem.quick_check);
 }
 
 // SQLite names the file even when it cannot read it.
-async function filePath(handle: LocalDb): Promise<string | null> {
+async function filePath(handle: QueryHandle): Promise<string | null> {
   try {
     const files = await handle.select<{ name: string; file: string }>('PRAGMA database_list');
     return files.find((row) => row.name === 'main')?.file || null;

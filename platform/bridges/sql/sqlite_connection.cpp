@@ -8,11 +8,28 @@
 #include "platform/sqlite/statement.hpp"
 
 namespace vexo::platform {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
+}  // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file)
-    : db_(open_connection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {}
+    : file_(file), db_(open_connection(file, kOpenFlags | SQLITE_OPEN_CREATE)) {}
+
+void SqliteConnection::reopen_if_read_only() {
+  if (sqlite3_db_readonly(db_.get(), "main") != 1) return;
+  // Without CREATE: should the file have gone meanwhile, no empty one takes its place.
+  try {
+    Database fresh = open_connection(file_, kOpenFlags);
+    if (sqlite3_db_readonly(fresh.get(), "main") == 0) db_ = std::move(fresh);
+  } catch (const SqlError&) {
+    // Still not writable: the statement fails on the connection as it is, with SQLite's own text.
+  }
+}
 
 ExecuteResult SqliteConnection::execute(std::string_view query, const Json& values) {
+  reopen_if_read_only();
   auto converted = sql_values_from_json(values);
   Statement statement = prepare(db_.get(), query);
   if (!statement) return {};

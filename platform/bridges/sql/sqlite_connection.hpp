@@ -18,7 +18,8 @@ struct ExecuteResult {
 // the first statement of its SQL text; text after it is ignored, as on the host's route.
 class SqliteConnection {
  public:
-  // Creates the file when missing. Throws SqlError.
+  // Creates the file when missing. A file that cannot be written (a read-only disk) is opened
+  // read-only. Throws SqlError.
   explicit SqliteConnection(const std::filesystem::path& file);
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -26,6 +27,8 @@ class SqliteConnection {
   SqliteConnection& operator=(SqliteConnection&&) noexcept = default;
 
   // Runs the statement to its end, discarding any rows (so "PRAGMA journal_mode=WAL" works).
+  // A connection that is read-only is first opened again, so that a disk made writable while the
+  // program runs takes writes without a restart.
   // rows_affected is 0 for statements other than INSERT, UPDATE and DELETE; last_insert_id is 0
   // when the statement inserted nothing. Throws SqlError.
   ExecuteResult execute(std::string_view query, const Json& values);
@@ -35,6 +38,9 @@ class SqliteConnection {
   Json select(std::string_view query, const Json& values);
 
  private:
+  void reopen_if_read_only();
+
+  std::filesystem::path file_;
   Database db_;
 };
 

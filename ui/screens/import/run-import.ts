@@ -10,6 +10,8 @@ export interface ImportResult {
   skipped: number;
   /** Why the import stopped before its last row, when the database itself failed. */
   stopped?: string;
+  /** Athletes stored whose race entry the database itself could not store, when the import did not stop. */
+  unentered?: string;
 }
 
 // A statement refused for what this row holds (a bib already worn, say); every other failure is
@@ -87,11 +89,22 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
   const allocate = run.autoAllocateOnImport && run.races.length > 0;
   // Nothing reads an allocation's answer, so the next row goes ahead while it is stored.
   const allocations: Promise<void>[] = [];
+  // An entry refused for what it holds is left out, as the organiser can make it by hand; one the
+  // database could not store is counted and said, and importing the file again makes it.
+  let unentered = 0;
+  let entryFailure = '';
+  const entryNote = () => (unentered > 0 ? `, ${unentered} of them without a race entry` : '');
   const enter = (row: PreviewRow, athleteId: number): void => {
     if (!allocate) return;
     const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
-    // A failed entry leaves the athlete in; the organiser can still enter it by hand.
-    if (match?.race) allocations.push(allocateAthlete(match.race.id, athleteId).catch(() => undefined));
+    if (!match?.race) return;
+    allocations.push(
+      allocateAthlete(match.race.id, athleteId).catch((error: unknown) => {
+        if (isRowProblem(error)) return;
+        unentered += 1;
+        entryFailure = errorText(error);
+      }),
+    );
   };
   const imported = new AthleteRegister();
   let importedCount = 0;
@@ -110,7 +123,7 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
       if (athleteId !== null) imported.add(identity);
     } catch (error) {
       await Promise.all(allocations);
-      const stopped = `Import stopped at row ${row._row}: ${errorText(error)} — ${importedCount} athletes were stored`;
+      const stopped = `Import stopped at row ${row._row}: ${errorText(error)} — ${importedCount} athletes were stored${entryNote()}`;
       return { imported: importedCount, skipped: run.rows.length - importedCount, stopped };
     }
     if (athleteId !== null) {
@@ -123,7 +136,9 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
   // What an import cut short stored without its race entry is entered now.
   for (const row of run.rows) if (row.unenteredAthleteId !== null) enter(row, row.unenteredAthleteId);
   await Promise.all(allocations);
-  return { imported: importedCount, skipped: run.rows.length - importedCount };
+  const result: ImportResult = { imported: importedCount, skipped: run.rows.length - importedCount };
+  if (unentered > 0) result.unentered = `${unentered} imported ${unentered === 1 ? 'athlete has' : 'athletes have'} no race entry: ${entryFailure}`;
+  return result;
 }
 
 /**
@@ -144,5 +159,6 @@ export async function runImport(run: ImportRun): Promise<ImportResult | null> {
   }
   toastSuccess(`Imported ${result.imported} athletes`);
   if (result.skipped > 0) toastWarn(`${result.skipped} skipped`);
+  if (result.unentered) toastWarn(result.unentered);
   return result;
 }
