@@ -1,4 +1,4 @@
-export { getDb } from './db';
+export { databaseInUse, getDb } from './db';
 export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
 export { WorkstationDB } from './workstation-db';
 export {

@@ -2,6 +2,7 @@ import {
   addFinishPlace,
   assignAthleteToPlace,
   clearRaceFinishes,
+  databaseInUse,
   getAllAthleteRacesForMeeting,
   getAthletes,
   getFinishes,
@@ -19,6 +20,7 @@ import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { ActionQueue } from './action-queue';
 import { cleanScannedTime, isTimeText, readBib } from './entry-text';
+import { keepScans, keptScans, raceScansKey, type NotStoredScan } from './not-stored-scans';
 import { reuseUnchangedRows } from './reuse-rows';
 
 export type CaptureMode = 'order' | 'times';
@@ -30,15 +32,6 @@ export const CAPTURE_MODES: readonly { mode: CaptureMode; label: string; placeho
 ];
 
 const hasNoTime = (row: FinishListRow): boolean => row.finish_time === null || row.finish_time === '';
-
-/** A scan that could not be stored; it stays on the screen until it is stored or dismissed. */
-export type NotStoredScan = {
-  mode: CaptureMode;
-  text: string;
-  /** The time of day of the scan, HH:MM:SS. */
-  scannedAt: string;
-  reason: string;
-};
 
 /** A question of the screen's own confirmation box, answered yes or no. */
 export type OpenQuestion = { text: string; answer: (yes: boolean) => void };
@@ -66,8 +59,14 @@ export class CaptureSession {
   question = $state<OpenQuestion | null>(null);
   /** The scans waiting for the box to be answered, in arrival order. */
   held = $state<string[]>([]);
-  /** Scans that could not be stored, in scan order. */
-  notStored = $state<NotStoredScan[]>([]);
+  /** Scans tried and not stored, in scan order, with those held behind them. */
+  #failed = $state<NotStoredScan[]>([]);
+  /** The scans of a run of "Store all again" whose turn has not come yet. */
+  #untried = $state<NotStoredScan[]>([]);
+  /** Scans that could not be stored, in scan order, also those left from an earlier visit of the race. */
+  notStored = $derived([...this.#failed, ...this.#untried]);
+  /** Where the race's scans not stored are kept beyond the screen; known once the screen has opened. */
+  #keptAs: string | null = null;
   /** The typed time of a place that was refused, and why. */
   timeRefusals = $state<Record<number, string>>({});
   /** The race named for each athlete of the meeting who is entered in another race, not this one. */
@@ -109,6 +108,9 @@ export class CaptureSession {
         this.loadFailed = true;
         toastError(`Load error: ${errorText(error)}`);
       } finally {
+        // The database the loads went to: its scans of this race that were left unstored are listed again.
+        this.#keptAs = raceScansKey(databaseInUse(), this.meetingId, this.raceId);
+        this.#failed = keptScans(this.#keptAs);
         this.loading = false;
       }
     });
@@ -132,25 +134,45 @@ export class CaptureSession {
   /** Records every scan of the "Not stored" list again, in scan order. */
   storeAgain(): Promise<void> {
     return this.#queue.run(async () => {
-      const scans = this.notStored;
-      this.notStored = [];
-      for (const scan of scans) {
-        if (this.notStored.length > 0) this.#keepNotStored(scan, HELD_BEHIND);
-        else await this.#record(scan);
+      // Each scan stays listed until it has been stored, so the list shows at every moment what is not.
+      this.#list([], this.notStored);
+      while (this.#untried.length > 0) {
+        if (this.#failed.length > 0) {
+          this.#list([...this.#failed, ...this.#untried.map((scan) => ({ ...scan, reason: HELD_BEHIND }))], []);
+          return;
+        }
+        const scan = this.#untried[0];
+        await this.#record(scan);
+        this.#list(
+          this.#failed,
+          this.#untried.filter((untried) => untried !== scan),
+        );
       }
     });
   }
 
   dismissNotStored(scan: NotStoredScan): void {
-    this.notStored = this.notStored.filter((kept) => kept !== scan);
+    this.#list(
+      this.#failed.filter((kept) => kept !== scan),
+      this.#untried.filter((kept) => kept !== scan),
+    );
+  }
+
+  #list(failed: NotStoredScan[], untried = this.#untried): void {
+    this.#failed = failed;
+    this.#untried = untried;
+    if (this.#keptAs !== null) keepScans(this.#keptAs, [...failed, ...untried]);
   }
 
   #record(scan: NotStoredScan): Promise<boolean> {
     return scan.mode === 'order' ? this.#recordBib(scan) : this.#recordScannedTime(scan);
   }
 
-  #keepNotStored(scan: NotStoredScan, reason: string): boolean {
-    this.notStored = [...this.notStored, { ...scan, reason }];
+  #keepNotStored(scan: NotStoredScan, reason: string, place = scan.place): boolean {
+    this.#list(
+      [...this.#failed, { ...scan, reason, place }],
+      this.#untried.filter((untried) => untried !== scan),
+    );
     return true;
   }
 
@@ -233,17 +255,19 @@ export class CaptureSession {
       toastWarn(`Invalid time: ${entry}`);
       return false;
     }
-    const row = this.finishes.find(hasNoTime);
+    // Tried before, it may have been stored though its answer was lost: the place it went to tells.
+    const tried = this.finishes.find((kept) => kept.place === scan.place && kept.finish_time === time);
+    const row = tried ?? this.finishes.find(hasNoTime);
     if (!row) {
       toastWarn('All places already have times');
       return false;
     }
     try {
-      await setFinishTime(this.raceId, row.place, time, 'scan');
+      if (!tried) await setFinishTime(this.raceId, row.place, time, 'scan');
     } catch (error) {
       if (!(await this.#timeStoredAfterFailure(row.place, time))) {
         toastError(errorText(error));
-        return this.#keepNotStored(scan, errorText(error));
+        return this.#keepNotStored(scan, errorText(error), row.place);
       }
     }
     await this.#reloadFinishes();
