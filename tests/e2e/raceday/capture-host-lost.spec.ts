@@ -197,10 +197,9 @@ for (const c of LOST_ANSWERS) {
       await scanLabels(ws, [c.lost, ...c.after]);
       await killed;
       const kind = c.mode === 'order' ? 'Bib' : 'Time';
-      await expect.poll(() => listed(ws)).toEqual([
-        [`${kind} ${c.lost}`, 'Host closed connection without response'],
-        ...c.after.map((text) => [`${kind} ${text}`, WAITING]),
-      ]);
+      await expect
+        .poll(() => listed(ws))
+        .toEqual([[`${kind} ${c.lost}`, 'Host closed connection without response'], ...c.after.map((text) => [`${kind} ${text}`, WAITING])]);
 
       const host = await restartHost(startProgram, vexo, hostPort);
       // The crew looks at another race and comes back: the list is there, beside the finishes read afresh.
@@ -217,3 +216,39 @@ for (const c of LOST_ANSWERS) {
     }
   });
 }
+
+test('a race opened while the host is down keeps the runners scanned meanwhile, and stores them once it loads again', async ({
+  page,
+  vexo,
+  startProgram,
+}) => {
+  test.setTimeout(120_000);
+  await whenReady(page, vexo);
+  const day = await seedRaceDay(vexo, runners(200, 10));
+  const workstation = await startProgram();
+  const ws = workstation.page;
+  const port = await shareDatabase({ page, vexo }, workstation);
+  await moveToCapture(ws, day);
+  await recordToasts(ws);
+  await scanLabels(ws, ['000200', '000201']);
+  await expect.poll(async () => (await storedFinishes(vexo, day.raceId)).length).toBe(2);
+
+  process.kill(vexo.pid, 'SIGKILL');
+  await moveTo(ws, `/meeting/${day.meetingId}`);
+  await moveTo(ws, `/meeting/${day.meetingId}/capture/${day.raceId}`);
+  await expect(ws.getByRole('heading', { name: 'This race could not be loaded' })).toBeVisible();
+  const during = ['000202', '000203', '000204'];
+  await scanLabels(ws, during);
+  const why = `Load error: Failed to connect to host at 127.0.0.1:${port}: Connection refused (os error 111)`;
+  await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
+  await expect(ws.locator('.scan-status')).toHaveText('⚠ 3 scans not stored — kept until the race can be shown');
+  await expect(ws.getByRole('button', { name: 'Store all again' })).toHaveCount(0);
+
+  const host = await restartHost(startProgram, vexo, port);
+  await ws.getByRole('button', { name: 'Try again' }).click();
+  await expect(ws.getByRole('heading', { name: 'U13 Girls' })).toBeVisible();
+  await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
+  await ws.getByRole('button', { name: 'Store all again' }).click();
+  await expect(notStored(ws)).toHaveCount(0, { timeout: 15_000 });
+  await expectStoredOnceInOrder(ws, host.vexo, day, range(200, 5));
+});

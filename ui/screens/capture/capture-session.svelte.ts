@@ -67,6 +67,8 @@ export class CaptureSession {
   notStored = $derived([...this.#failed, ...this.#untried]);
   /** Where the race's scans not stored are kept beyond the screen; known once the screen has opened. */
   #keptAs: string | null = null;
+  /** Why no race is shown, once the opening load has ended without one. */
+  #noRace: string | null = null;
   /** The typed time of a place that was refused, and why. */
   timeRefusals = $state<Record<number, string>>({});
   /** The race named for each athlete of the meeting who is entered in another race, not this one. */
@@ -85,8 +87,11 @@ export class CaptureSession {
     this.raceId = raceId;
   }
 
+  /** Loads the race; again after a failed load, when the crew tries once more. */
   open(): Promise<void> {
     return this.#queue.run(async () => {
+      this.loadFailed = false;
+      this.#noRace = null;
       try {
         const [race, finishes, athletes, entries, firstRaces] = await Promise.all([
           getRace(this.raceId),
@@ -106,14 +111,31 @@ export class CaptureSession {
         this.timeTexts = Object.fromEntries(finishes.map((row) => [row.place, row.finish_time ?? '']));
       } catch (error) {
         this.loadFailed = true;
-        toastError(`Load error: ${errorText(error)}`);
+        this.#noRace = `Load error: ${errorText(error)}`;
+        toastError(this.#noRace);
       } finally {
-        // The database the loads went to: its scans of this race that were left unstored are listed again.
-        this.#keptAs = raceScansKey(databaseInUse(), this.meetingId, this.raceId);
-        this.#failed = keptScans(this.#keptAs);
+        this.#listKeptScans();
         this.loading = false;
       }
     });
+  }
+
+  /**
+   * Lists the scans of this race left unstored in the database the loads went to. Scans taken while
+   * no race could be shown belong to no database yet: they join the race's list once it is shown.
+   */
+  #listKeptScans(): void {
+    const withoutRace = raceScansKey('', this.meetingId, this.raceId);
+    if (this.race === null) {
+      this.#noRace ??= 'Race not found';
+      this.#keptAs = withoutRace;
+      this.#list(keptScans(withoutRace), []);
+      return;
+    }
+    const taken = keptScans(withoutRace);
+    keepScans(withoutRace, []);
+    this.#keptAs = raceScansKey(databaseInUse(), this.meetingId, this.raceId);
+    this.#list([...keptScans(this.#keptAs), ...taken], []);
   }
 
   /** Resolves true when the entry reached the database (the scan field then takes the focus back). */
@@ -125,6 +147,8 @@ export class CaptureSession {
     if (waits) this.held = [...this.held, entry];
     return this.#queue.run(() => {
       if (waits) this.held = this.held.slice(1);
+      // A scanned runner is never dropped: without a race on the screen, the scan is kept for it.
+      if (this.#noRace !== null) return Promise.resolve(this.#keepNotStored(scan, this.#noRace));
       // Behind a scan that was not stored, a later one waits too: stored first, it would take an earlier place.
       if (this.notStored.length > 0) return Promise.resolve(this.#keepNotStored(scan, HELD_BEHIND));
       return this.#record(scan);
@@ -134,6 +158,7 @@ export class CaptureSession {
   /** Records every scan of the "Not stored" list again, in scan order. */
   storeAgain(): Promise<void> {
     return this.#queue.run(async () => {
+      if (this.#noRace !== null) return;
       // Each scan stays listed until it has been stored, so the list shows at every moment what is not.
       this.#list([], this.notStored);
       while (this.#untried.length > 0) {
