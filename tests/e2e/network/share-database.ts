@@ -6,15 +6,16 @@ import { freePort } from './loopback-ports';
 import { chip, chooseNetwork, openSettings, save } from './settings-screen';
 
 /**
- * The host saves host mode on a free loopback port; the workstation saves workstation mode towards
- * it, or towards the port that `reachedAt` answers for it (a relay in between). Answers the host's port.
+ * The host saves host mode on a loopback port (`port`, else a free one); the workstation saves
+ * workstation mode towards it, or towards the port that `reachedAt` answers for it (a relay in
+ * between). Answers the host's port.
  */
 export async function shareDatabase(
   host: { page: Page; vexo: VexoServer },
   workstation: { page: Page; vexo: VexoServer },
-  reachedAt: (hostPort: number) => Promise<number> = async (hostPort) => hostPort,
+  { port: chosen, reachedAt = async (hostPort) => hostPort }: { port?: number; reachedAt?: (hostPort: number) => Promise<number> } = {},
 ): Promise<number> {
-  const port = await freePort();
+  const port = chosen ?? (await freePort());
   await openSettings(host.page, host.vexo);
   await chooseNetwork(host.page, { mode: 'host', port });
   expect(await save(host.page)).toBe('success: Settings saved');

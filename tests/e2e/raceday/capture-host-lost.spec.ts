@@ -7,6 +7,7 @@ import type { Page } from '@playwright/test';
 import { expect, test, type Program } from '../network/fixtures';
 import { startRelay, type Relay } from '../network/host-relay';
 import { chip, chooseNetwork, save } from '../network/settings-screen';
+import { restartablePort } from '../network/loopback-ports';
 import { shareDatabase } from '../network/share-database';
 import type { VexoServer } from '../../support/vexo-server';
 import { moveTo, moveToCapture, recordToasts, scanBurst, scanField, shownToasts } from './capture-page';
@@ -76,7 +77,7 @@ test('a host killed in the middle of a burst: its missed scans stay listed throu
   // The workstation's own file has a race of the same ids, as the first race of any file has.
   await whenReady(ws, workstation.vexo);
   await seedRaceDay(workstation.vexo, runners(500, 5));
-  const port = await shareDatabase({ page, vexo }, workstation);
+  const port = await shareDatabase({ page, vexo }, workstation, { port: await restartablePort() });
   await moveToCapture(ws, day);
   await recordToasts(ws);
 
@@ -186,7 +187,10 @@ for (const c of LOST_ANSWERS) {
     const ws = workstation.page;
     let relay: Relay | undefined;
     try {
-      const hostPort = await shareDatabase({ page, vexo }, workstation, async (port) => (relay = await startRelay(port)).port);
+      const hostPort = await shareDatabase({ page, vexo }, workstation, {
+        port: await restartablePort(),
+        reachedAt: async (port) => (relay = await startRelay(port)).port,
+      });
       await moveToCapture(ws, day);
       if (c.mode === 'times') await ws.getByRole('button', { name: '⏱ Scan Times' }).click();
       await recordToasts(ws);
@@ -227,7 +231,7 @@ test('a race opened while the host is down keeps the runners scanned meanwhile, 
   const day = await seedRaceDay(vexo, runners(200, 10));
   const workstation = await startProgram();
   const ws = workstation.page;
-  const port = await shareDatabase({ page, vexo }, workstation);
+  const port = await shareDatabase({ page, vexo }, workstation, { port: await restartablePort() });
   await moveToCapture(ws, day);
   await recordToasts(ws);
   await scanLabels(ws, ['000200', '000201']);
