@@ -241,6 +241,7 @@ test('a race opened while the host is down keeps the runners scanned meanwhile, 
   await moveTo(ws, `/meeting/${day.meetingId}`);
   await moveTo(ws, `/meeting/${day.meetingId}/capture/${day.raceId}`);
   await expect(ws.getByRole('heading', { name: 'This race could not be loaded' })).toBeVisible();
+  await expect(ws.locator('.scan-status')).toHaveText('⚠ Scans are kept until the race can be shown');
   const during = ['000202', '000203', '000204'];
   await scanLabels(ws, during);
   const why = `Load error: Failed to connect to host at 127.0.0.1:${port}: Connection refused (os error 111)`;

@@ -90,7 +90,6 @@ export class CaptureSession {
   /** Loads the race; again after a failed load, when the crew tries once more. */
   open(): Promise<void> {
     return this.#queue.run(async () => {
-      this.loadFailed = false;
       this.#noRace = null;
       try {
         const [race, finishes, athletes, entries, firstRaces] = await Promise.all([
@@ -100,6 +99,7 @@ export class CaptureSession {
           getRaceEntries(this.raceId),
           getAllAthleteRacesForMeeting(this.meetingId),
         ]);
+        this.loadFailed = false;
         this.race = race && race.meeting_id === this.meetingId ? race : null;
         const inThisRace = new Set(entries.map((entry) => entry.athlete_id));
         this.enteredElsewhere = new Map(
