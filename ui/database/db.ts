@@ -4,7 +4,7 @@ import { errorText, invoke } from '../platform/invoke';
 import { MEETING_DATABASE } from '../platform/native-contract';
 import { DatabaseFileError } from './database-file-error';
 import { LocalDb } from './local-db';
-import { networkStatus } from './network-status';
+import { networkStatus, type NetworkStatus } from './network-status';
 import { initSchema } from './schema';
 import type { QueryHandle } from './types';
 import { WorkstationDB } from './workstation-db';
@@ -31,8 +31,7 @@ let firstStatus: Promise<unknown> | null = null;
 /** The query handle of the current route: the host's database while connected as a workstation, else the local file. */
 export async function getDb(): Promise<QueryHandle> {
   await (firstStatus ??= refreshNetworkStatus().catch(() => undefined));
-  const status = get(networkStatus);
-  const wanted: Route = status.mode === 'workstation' && status.connected ? 'proxy' : 'local';
+  const wanted = routeOf(get(networkStatus));
   if (wanted !== currentRoute) {
     console.log(`[DB] Mode change — switching to ${wanted === 'proxy' ? 'workstation proxy' : 'local SQLite'}`);
     cachedHandle = null;
@@ -47,6 +46,19 @@ export async function getDb(): Promise<QueryHandle> {
   }
 
   return setUpLocalOnce();
+}
+
+function routeOf(status: NetworkStatus): Route {
+  return status.mode === 'workstation' && status.connected ? 'proxy' : 'local';
+}
+
+/**
+ * Names the database that `getDb` reaches now: this machine's own file, or the host at its
+ * address. What belongs to one database (scans not yet stored in it) is kept under this name.
+ */
+export function databaseInUse(): string {
+  const status = get(networkStatus);
+  return routeOf(status) === 'proxy' ? `host ${status.host_address ?? ''}` : 'local';
 }
 
 /**

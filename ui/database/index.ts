@@ -1,4 +1,4 @@
-export { fileErrorOf, getDb } from './db';
+export { databaseInUse, fileErrorOf, getDb } from './db';
 export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
 export { WorkstationDB } from './workstation-db';
 export {

@@ -5,15 +5,23 @@ import type { VexoServer } from '../../support/vexo-server';
 import { freePort } from './loopback-ports';
 import { chip, chooseNetwork, openSettings, save } from './settings-screen';
 
-/** The host saves host mode on a free loopback port; the workstation saves workstation mode towards it. */
-export async function shareDatabase(host: { page: Page; vexo: VexoServer }, workstation: { page: Page; vexo: VexoServer }): Promise<number> {
-  const port = await freePort();
+/**
+ * The host saves host mode on a loopback port (`port`, else a free one); the workstation saves
+ * workstation mode towards it, or towards the port that `reachedAt` answers for it (a relay in
+ * between). Answers the host's port.
+ */
+export async function shareDatabase(
+  host: { page: Page; vexo: VexoServer },
+  workstation: { page: Page; vexo: VexoServer },
+  { port: chosen, reachedAt = async (hostPort) => hostPort }: { port?: number; reachedAt?: (hostPort: number) => Promise<number> } = {},
+): Promise<number> {
+  const port = chosen ?? (await freePort());
   await openSettings(host.page, host.vexo);
   await chooseNetwork(host.page, { mode: 'host', port });
   expect(await save(host.page)).toBe('success: Settings saved');
 
   await openSettings(workstation.page, workstation.vexo);
-  await chooseNetwork(workstation.page, { mode: 'workstation', host: '127.0.0.1', port });
+  await chooseNetwork(workstation.page, { mode: 'workstation', host: '127.0.0.1', port: await reachedAt(port) });
   expect(await save(workstation.page)).toBe('success: Settings saved');
   await expect(chip(workstation.page)).toHaveText('🌐 Connected');
   return port;

@@ -14,12 +14,17 @@ export async function openCapture(page: Page, vexo: VexoServer, day: RaceDay, ra
  * Opens the screen without loading the page again, as the sidebar does: a workstation keeps the
  * connection state it learned when its page loaded.
  */
-export async function moveToCapture(page: Page, day: RaceDay): Promise<void> {
-  await page.evaluate((path) => {
-    history.pushState(null, '', path);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, `/meeting/${day.meetingId}/capture/${day.raceId}`);
+export async function moveToCapture(page: Page, day: RaceDay, raceId = day.raceId): Promise<void> {
+  await moveTo(page, `/meeting/${day.meetingId}/capture/${raceId}`);
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible({ timeout: 15_000 });
+}
+
+/** Goes to another screen without loading the page again, as the sidebar's links do. */
+export async function moveTo(page: Page, path: string): Promise<void> {
+  await page.evaluate((to) => {
+    history.pushState(null, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
 }
 
 export const scanField = (page: Page) => page.getByPlaceholder(/^(🔍 Scan or type bib number…|⏱ Scan time barcode…)$/);

@@ -2,6 +2,7 @@ import {
   addFinishPlace,
   assignAthleteToPlace,
   clearRaceFinishes,
+  databaseInUse,
   getAllAthleteRacesForMeeting,
   getAthletes,
   getFinishes,
@@ -19,6 +20,7 @@ import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { ActionQueue } from './action-queue';
 import { cleanScannedTime, isTimeText, readBib } from './entry-text';
+import { keepScans, keptScans, raceScansKey, type NotStoredScan } from './not-stored-scans';
 import { reuseUnchangedRows } from './reuse-rows';
 
 export type CaptureMode = 'order' | 'times';
@@ -30,15 +32,6 @@ export const CAPTURE_MODES: readonly { mode: CaptureMode; label: string; placeho
 ];
 
 const hasNoTime = (row: FinishListRow): boolean => row.finish_time === null || row.finish_time === '';
-
-/** A scan that could not be stored; it stays on the screen until it is stored or dismissed. */
-export type NotStoredScan = {
-  mode: CaptureMode;
-  text: string;
-  /** The time of day of the scan, HH:MM:SS. */
-  scannedAt: string;
-  reason: string;
-};
 
 /** A question of the screen's own confirmation box, answered yes or no. */
 export type OpenQuestion = { text: string; answer: (yes: boolean) => void };
@@ -66,8 +59,16 @@ export class CaptureSession {
   question = $state<OpenQuestion | null>(null);
   /** The scans waiting for the box to be answered, in arrival order. */
   held = $state<string[]>([]);
-  /** Scans that could not be stored, in scan order. */
-  notStored = $state<NotStoredScan[]>([]);
+  /** Scans tried and not stored, in scan order, with those held behind them. */
+  #failed = $state<NotStoredScan[]>([]);
+  /** The scans of a run of "Store all again" whose turn has not come yet. */
+  #untried = $state<NotStoredScan[]>([]);
+  /** Scans that could not be stored, in scan order, also those left from an earlier visit of the race. */
+  notStored = $derived([...this.#failed, ...this.#untried]);
+  /** Where the race's scans not stored are kept beyond the screen; known once the screen has opened. */
+  #keptAs: string | null = null;
+  /** Why no race is shown, once the opening load has ended without one. */
+  #noRace: string | null = null;
   /** The typed time of a place that was refused, and why. */
   timeRefusals = $state<Record<number, string>>({});
   /** The race named for each athlete of the meeting who is entered in another race, not this one. */
@@ -86,8 +87,10 @@ export class CaptureSession {
     this.raceId = raceId;
   }
 
+  /** Loads the race; again after a failed load, when the crew tries once more. */
   open(): Promise<void> {
     return this.#queue.run(async () => {
+      this.#noRace = null;
       try {
         const [race, finishes, athletes, entries, firstRaces] = await Promise.all([
           getRace(this.raceId),
@@ -96,6 +99,7 @@ export class CaptureSession {
           getRaceEntries(this.raceId),
           getAllAthleteRacesForMeeting(this.meetingId),
         ]);
+        this.loadFailed = false;
         this.race = race && race.meeting_id === this.meetingId ? race : null;
         const inThisRace = new Set(entries.map((entry) => entry.athlete_id));
         this.enteredElsewhere = new Map(
@@ -107,11 +111,31 @@ export class CaptureSession {
         this.timeTexts = Object.fromEntries(finishes.map((row) => [row.place, row.finish_time ?? '']));
       } catch (error) {
         this.loadFailed = true;
-        toastError(`Load error: ${errorText(error)}`);
+        this.#noRace = `Load error: ${errorText(error)}`;
+        toastError(this.#noRace);
       } finally {
+        this.#listKeptScans();
         this.loading = false;
       }
     });
+  }
+
+  /**
+   * Lists the scans of this race left unstored in the database the loads went to. Scans taken while
+   * no race could be shown belong to no database yet: they join the race's list once it is shown.
+   */
+  #listKeptScans(): void {
+    const withoutRace = raceScansKey('', this.meetingId, this.raceId);
+    if (this.race === null) {
+      this.#noRace ??= 'Race not found';
+      this.#keptAs = withoutRace;
+      this.#list(keptScans(withoutRace), []);
+      return;
+    }
+    const taken = keptScans(withoutRace);
+    keepScans(withoutRace, []);
+    this.#keptAs = raceScansKey(databaseInUse(), this.meetingId, this.raceId);
+    this.#list([...keptScans(this.#keptAs), ...taken], []);
   }
 
   /** Resolves true when the entry reached the database (the scan field then takes the focus back). */
@@ -123,6 +147,8 @@ export class CaptureSession {
     if (waits) this.held = [...this.held, entry];
     return this.#queue.run(() => {
       if (waits) this.held = this.held.slice(1);
+      // A scanned runner is never dropped: without a race on the screen, the scan is kept for it.
+      if (this.#noRace !== null) return Promise.resolve(this.#keepNotStored(scan, this.#noRace));
       // Behind a scan that was not stored, a later one waits too: stored first, it would take an earlier place.
       if (this.notStored.length > 0) return Promise.resolve(this.#keepNotStored(scan, HELD_BEHIND));
       return this.#record(scan);
@@ -132,25 +158,46 @@ export class CaptureSession {
   /** Records every scan of the "Not stored" list again, in scan order. */
   storeAgain(): Promise<void> {
     return this.#queue.run(async () => {
-      const scans = this.notStored;
-      this.notStored = [];
-      for (const scan of scans) {
-        if (this.notStored.length > 0) this.#keepNotStored(scan, HELD_BEHIND);
-        else await this.#record(scan);
+      if (this.#noRace !== null) return;
+      // Each scan stays listed until it has been stored, so the list shows at every moment what is not.
+      this.#list([], this.notStored);
+      while (this.#untried.length > 0) {
+        if (this.#failed.length > 0) {
+          this.#list([...this.#failed, ...this.#untried.map((scan) => ({ ...scan, reason: HELD_BEHIND }))], []);
+          return;
+        }
+        const scan = this.#untried[0];
+        await this.#record(scan);
+        this.#list(
+          this.#failed,
+          this.#untried.filter((untried) => untried !== scan),
+        );
       }
     });
   }
 
   dismissNotStored(scan: NotStoredScan): void {
-    this.notStored = this.notStored.filter((kept) => kept !== scan);
+    this.#list(
+      this.#failed.filter((kept) => kept !== scan),
+      this.#untried.filter((kept) => kept !== scan),
+    );
+  }
+
+  #list(failed: NotStoredScan[], untried = this.#untried): void {
+    this.#failed = failed;
+    this.#untried = untried;
+    if (this.#keptAs !== null) keepScans(this.#keptAs, [...failed, ...untried]);
   }
 
   #record(scan: NotStoredScan): Promise<boolean> {
     return scan.mode === 'order' ? this.#recordBib(scan) : this.#recordScannedTime(scan);
   }
 
-  #keepNotStored(scan: NotStoredScan, reason: string): boolean {
-    this.notStored = [...this.notStored, { ...scan, reason }];
+  #keepNotStored(scan: NotStoredScan, reason: string, place = scan.place): boolean {
+    this.#list(
+      [...this.#failed, { ...scan, reason, place }],
+      this.#untried.filter((untried) => untried !== scan),
+    );
     return true;
   }
 
@@ -233,17 +280,19 @@ export class CaptureSession {
       toastWarn(`Invalid time: ${entry}`);
       return false;
     }
-    const row = this.finishes.find(hasNoTime);
+    // Tried before, it may have been stored though its answer was lost: the place it went to tells.
+    const tried = this.finishes.find((kept) => kept.place === scan.place && kept.finish_time === time);
+    const row = tried ?? this.finishes.find(hasNoTime);
     if (!row) {
       toastWarn('All places already have times');
       return false;
     }
     try {
-      await setFinishTime(this.raceId, row.place, time, 'scan');
+      if (!tried) await setFinishTime(this.raceId, row.place, time, 'scan');
     } catch (error) {
       if (!(await this.#timeStoredAfterFailure(row.place, time))) {
         toastError(errorText(error));
-        return this.#keepNotStored(scan, errorText(error));
+        return this.#keepNotStored(scan, errorText(error), row.place);
       }
     }
     await this.#reloadFinishes();
