@@ -6,7 +6,8 @@
  *
  * - `vexo`: a fresh `vexo --serve` for this test alone, with its own empty configuration folder
  *   and database (tests/support/vexo-server.ts: url, origin, key, appDir, urlFor, invoke, post,
- *   stderr). It is stopped after the test.
+ *   stderr). It is stopped after the test. test.use({ vexoOptions: … }) starts it with other
+ *   options, such as a small disk of its own.
  * - `page`: a new page, already open at the interface's start page (the printed address with its
  *   key), loaded, with the test's viewport. The pages of a worker share one browser context (a
  *   new context costs more than a new page); each test's program has an origin of its own, so
@@ -27,10 +28,14 @@
  * - The binary is $VEXO_BIN, else <repo>/build/vexo.
  */
 import { test as base, expect, type BrowserContext } from '@playwright/test';
-import { startVexoServer, type VexoServer } from '../support/vexo-server';
+import { startVexoServer, type StartOptions, type VexoServer } from '../support/vexo-server';
 
-export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoServer>; ownContext: boolean }, { sharedContext: BrowserContext }>({
+export const test = base.extend<
+  { vexo: VexoServer; vexoStarting: Promise<VexoServer>; vexoOptions: StartOptions; ownContext: boolean },
+  { sharedContext: BrowserContext }
+>({
   ownContext: [false, { option: true }],
+  vexoOptions: [{}, { option: true }],
   sharedContext: [
     async ({ browser }, use) => {
       const context = await browser.newContext();
@@ -41,8 +46,8 @@ export const test = base.extend<{ vexo: VexoServer; vexoStarting: Promise<VexoSe
   ],
   // The program starts while the browser opens the test's page. A suite that starts it otherwise
   // overrides this one; `vexo` and `page` both take theirs from it.
-  vexoStarting: async ({}, use) => {
-    const starting = startVexoServer();
+  vexoStarting: async ({ vexoOptions }, use) => {
+    const starting = startVexoServer(vexoOptions);
     try {
       await use(starting);
     } finally {

@@ -1,25 +1,13 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startVexoServer } from '../../support/vexo-server';
-import { test as base, expect } from '../fixtures';
+import { test, expect } from '../fixtures';
 import { bibsInOrder, listRows, openCapture, recordToasts, scanBurst, scanField, shownToasts } from './capture-page';
 import { seedRaceDay, select, toast, whenReady } from './race-day-data';
 
 // The meeting file on a disk of its own, small enough to fill in a moment: the faults are the
 // kernel's own (ENOSPC), as at a finish line whose laptop disk has run out.
-const test = base.extend({
-  vexoStarting: async ({}, use) => {
-    const starting = startVexoServer({ smallDisk: { bytes: 6 << 20 } });
-    try {
-      await use(starting);
-    } finally {
-      await starting.then(
-        (server) => server.stop(),
-        () => {},
-      );
-    }
-  },
-});
+test.use({ vexoOptions: { smallDisk: { bytes: 6 << 20 } } });
 
 const FULL = 'database or disk is full';
 

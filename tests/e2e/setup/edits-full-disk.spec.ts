@@ -1,23 +1,10 @@
 import type { Page } from '@playwright/test';
-import { startVexoServer } from '../../support/vexo-server';
 import { recordToasts, shownToasts } from '../raceday/capture-page';
-import { test as base, expect } from '../fixtures';
+import { test, expect } from '../fixtures';
 import { addAthlete, addRace, addTeam, newMeeting, openSetup, select } from './setup-data';
 
 // The meeting file on a disk of its own: the save meets the kernel's own ENOSPC.
-const test = base.extend({
-  vexoStarting: async ({}, use) => {
-    const starting = startVexoServer({ smallDisk: { bytes: 6 << 20 } });
-    try {
-      await use(starting);
-    } finally {
-      await starting.then(
-        (server) => server.stop(),
-        () => {},
-      );
-    }
-  },
-});
+test.use({ vexoOptions: { smallDisk: { bytes: 6 << 20 } } });
 
 const FULL = 'database or disk is full';
 const form = (page: Page) => page.getByRole('dialog');

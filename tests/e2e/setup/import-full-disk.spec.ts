@@ -1,22 +1,9 @@
 import type { Page } from '@playwright/test';
-import { startVexoServer } from '../../support/vexo-server';
-import { test as base, expect } from '../fixtures';
+import { test, expect } from '../fixtures';
 import { addRace, addTeam, newMeeting, openSetup, select } from './setup-data';
 
 // The meeting file on a disk of its own that fills during the import: the kernel's own ENOSPC.
-const test = base.extend({
-  vexoStarting: async ({}, use) => {
-    const starting = startVexoServer({ smallDisk: { bytes: 8 << 20 } });
-    try {
-      await use(starting);
-    } finally {
-      await starting.then(
-        (server) => server.stop(),
-        () => {},
-      );
-    }
-  },
-});
+test.use({ vexoOptions: { smallDisk: { bytes: 8 << 20 } } });
 
 const ROWS = 1500;
 const wizard = (page: Page) => page.getByRole('dialog');
