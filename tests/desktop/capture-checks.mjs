@@ -8,6 +8,7 @@ import { runnerImport } from 'vite';
 
 import { assert, eventually, sleep } from './harness.mjs';
 import { openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
+import { meetingFile } from './page-calls.mjs';
 import { screenshot, xdotool } from './x11.mjs';
 
 const SLOT_MS = 200;
@@ -34,22 +35,13 @@ function shuffled(values, seed) {
   return out;
 }
 
-export function captureChecks({ inSession, driver: currentDriver, mainWindow, call }) {
+export function captureChecks({ inSession, driver: currentDriver, mainWindow }) {
   let driver;
   let origin;
   let meetingId;
   const raceIds = {};
 
-  const sql = async (query, values = []) => {
-    const answer = await call(driver, 'plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
-    assert.equal(answer.ok, true, answer.error);
-    return answer.value[1];
-  };
-  const select = async (query, values = []) => {
-    const answer = await call(driver, 'plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
-    assert.equal(answer.ok, true, answer.error);
-    return answer.value;
-  };
+  const { sql, select } = meetingFile(() => driver);
   const storedBibs = async (raceId) =>
     await select(
       'SELECT f.place, a.bib_number AS bib FROM finishes f LEFT JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place',

@@ -12,6 +12,7 @@ import { runnerImport } from 'vite';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
 import { openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
+import { call, meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { windowsWithRole, xdotool } from './x11.mjs';
 
@@ -44,32 +45,13 @@ const { fillDisk, freeDisk } = (await support('small-disk.ts')).module;
 
 const label = (bib) => String(bib).padStart(6, '0');
 
-const call = (driver, cmd, args = {}) =>
-  driver.executeAsyncScript(
-    `const [cmd, args, done] = arguments;
-     window.__VEXO_INVOKE__(cmd, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`,
-    cmd,
-    args,
-  );
-
 let driver;
 let session;
 let origin;
 let meetingId;
 let raceId;
 
-const sql = async (query, values = []) => {
-  const answer = await call(driver, 'plugin:sql|execute', { db: 'sqlite:vexo.db', query, values });
-  assert.equal(answer.ok, true, answer.error);
-  return answer.value[1];
-};
-const select = async (query, values = []) => {
-  const answer = await call(driver, 'plugin:sql|select', { db: 'sqlite:vexo.db', query, values });
-  assert.equal(answer.ok, true, answer.error);
-  return answer.value;
-};
+const { sql, select } = meetingFile(() => driver);
 const storedBibs = async () =>
   (
     await select('SELECT a.bib_number AS bib FROM finishes f JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place', [raceId])

@@ -9,6 +9,7 @@ import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { assert, check, eventually, runChecks } from './harness.mjs';
+import { meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { windowsTitled } from './x11.mjs';
 
@@ -43,21 +44,7 @@ function pastedRows() {
   return lines.join('\n');
 }
 
-// One statement through the page's own door to the native side; answers its value or throws its text.
-async function sql(driver, op, query, values = []) {
-  const answer = await driver.executeAsyncScript(
-    `const [op, query, values, done] = arguments;
-     window.__VEXO_INVOKE__('plugin:sql|' + op, { db: 'sqlite:vexo.db', query, values }).then(
-       (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
-    op,
-    query,
-    values,
-  );
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
-}
-
-const count = async (driver, query) => (await sql(driver, 'select', query))[0].n;
+const count = async ({ select }, query) => (await select(query))[0].n;
 
 // Runs in the page: from the set-up screen, through the wizard's paste tab, to its preview. Answers
 // the preview's notes and the label of its import button.
@@ -133,16 +120,14 @@ let storedBeforeKill;
 check('an import of 2,000 pasted rows is killed while it stores them', async () => {
   const session = await openProgram();
   const { driver } = session;
+  const file = meetingFile(() => driver);
   try {
-    meetingId = await eventually(
-      async () => (await sql(driver, 'execute', "INSERT INTO meetings (name, date, venue) VALUES ('Cut Short XC', '2026-04-18', 'Park')"))[1],
-      {
-        what: 'the schema',
-        ms: 20_000,
-      },
-    );
+    meetingId = await eventually(() => file.sql("INSERT INTO meetings (name, date, venue) VALUES ('Cut Short XC', '2026-04-18', 'Park')"), {
+      what: 'the schema',
+      ms: 20_000,
+    });
     for (const [name, gender, ages] of RACES) {
-      await sql(driver, 'execute', 'INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [
+      await file.sql('INSERT INTO races (meeting_id, name, distance_km, gender_filter, age_filter) VALUES (?, ?, 3, ?, ?)', [
         meetingId,
         name,
         gender,
@@ -156,7 +141,7 @@ check('an import of 2,000 pasted rows is killed while it stores them', async () 
     );
     assert.equal(preview.label, `Import ${ROWS} Athletes`, JSON.stringify(preview));
     await driver.executeScript(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).click();`, preview.label);
-    await eventually(async () => ((await count(driver, 'SELECT count(*) AS n FROM athletes')) >= KILL_AT ? true : undefined), {
+    await eventually(async () => ((await count(file, 'SELECT count(*) AS n FROM athletes')) >= KILL_AT ? true : undefined), {
       what: `${KILL_AT} stored athletes`,
       ms: 60_000,
     });
@@ -171,8 +156,9 @@ check('started again, the same rows import only the athletes the first import di
   assert.ok(meetingId, 'no meeting was made');
   const session = await openProgram();
   const { driver } = session;
+  const file = meetingFile(() => driver);
   try {
-    storedBeforeKill = await eventually(() => count(driver, 'SELECT count(*) AS n FROM athletes'), { what: 'the reopened file', ms: 20_000 });
+    storedBeforeKill = await eventually(() => count(file, 'SELECT count(*) AS n FROM athletes'), { what: 'the reopened file', ms: 20_000 });
     assert.ok(storedBeforeKill >= KILL_AT && storedBeforeKill < ROWS, `the kill came at ${storedBeforeKill} stored athletes, not inside the import`);
     await openMeeting(driver, meetingId);
     const preview = await driver.executeAsyncScript(
@@ -194,12 +180,12 @@ check('started again, the same rows import only the athletes the first import di
       { what: `"${rest} athletes imported"`, ms: 60_000 },
     );
 
-    assert.equal(await count(driver, 'SELECT count(*) AS n FROM athletes'), ROWS);
-    assert.equal(await count(driver, 'SELECT count(DISTINCT first_name) AS n FROM athletes'), ROWS, 'an athlete is stored twice');
-    assert.equal(await count(driver, 'SELECT count(*) AS n FROM teams'), TEAMS.length, 'a team is stored twice');
-    assert.equal(await count(driver, 'SELECT count(DISTINCT athlete_id) AS n FROM race_entries'), ROWS, 'an athlete is in no race');
-    assert.equal(await count(driver, 'SELECT count(*) AS n FROM race_entries'), ROWS, 'an athlete is entered twice');
-    assert.deepEqual(await sql(driver, 'select', 'PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
+    assert.equal(await count(file, 'SELECT count(*) AS n FROM athletes'), ROWS);
+    assert.equal(await count(file, 'SELECT count(DISTINCT first_name) AS n FROM athletes'), ROWS, 'an athlete is stored twice');
+    assert.equal(await count(file, 'SELECT count(*) AS n FROM teams'), TEAMS.length, 'a team is stored twice');
+    assert.equal(await count(file, 'SELECT count(DISTINCT athlete_id) AS n FROM race_entries'), ROWS, 'an athlete is in no race');
+    assert.equal(await count(file, 'SELECT count(*) AS n FROM race_entries'), ROWS, 'an athlete is entered twice');
+    assert.deepEqual(await file.select('PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
   } finally {
     await driver.quit().catch(() => {});
     session.stop();

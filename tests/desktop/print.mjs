@@ -10,6 +10,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
+import { meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { geometry, windowsTitled, xdotool } from './x11.mjs';
 
@@ -84,27 +85,16 @@ const AUTOMATED_PRINT = 'Print failed: a window under automation opens no print 
 // How far a word's box may sit from where its layout puts it: glyphs have side bearings.
 const LEFT_TOLERANCE_MM = 0.5;
 
-const sql = (driver, query, values = []) =>
-  driver.executeAsyncScript(
-    `const [query, values, done] = arguments;
-     window.__VEXO_INVOKE__('plugin:sql|execute', { db: 'sqlite:vexo.db', query, values }).then(
-       (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
-    query,
-    values,
-  );
-
 // The meeting, and where each step's button is, from a driven window.
 async function learnTheWay() {
   const { driver, stop } = await startDriver(VEXO_BIN, { env });
+  const { sql } = meetingFile(() => driver);
   try {
     // The interface creates its tables once its page has loaded.
-    await eventually(
-      async () => {
-        const made = await sql(driver, "INSERT INTO meetings (name, date, venue) VALUES ('Printed Cup', '2026-03-14', 'Loopback Park')");
-        return made.ok ? true : undefined;
-      },
-      { what: 'the schema', ms: 20_000 },
-    );
+    await eventually(() => sql("INSERT INTO meetings (name, date, venue) VALUES ('Printed Cup', '2026-03-14', 'Loopback Park')"), {
+      what: 'the schema',
+      ms: 20_000,
+    });
     for (const [query, values] of [
       ["INSERT INTO teams (meeting_id, name, short_code) VALUES (1, 'Harriers', 'HAR')", []],
       ["INSERT INTO races (meeting_id, name, distance_km, start_time) VALUES (1, 'Open Mixed', 4, '09:30')", []],
@@ -121,8 +111,7 @@ async function learnTheWay() {
         ['Anaya', 'Naidoo', 'F', 103],
       ],
     ]) {
-      const done = await sql(driver, query, values);
-      assert.ok(done.ok, done.error);
+      await sql(query, values);
     }
     await driver.get('vexo://app/');
     const points = [];

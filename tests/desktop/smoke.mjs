@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 
 import { captureChecks } from './capture-checks.mjs';
+import { call } from './page-calls.mjs';
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
 import { startDriver } from './webdriver.mjs';
 import { geometry, imageSummary, property, screenshot, textProperty, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
@@ -26,17 +27,6 @@ mkdirSync(CONFIG_HOME, { recursive: true });
 writeFileSync(join(CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${DOWNLOADS}"\n`);
 mkdirSync(DOWNLOADS, { recursive: true });
 writeFileSync(join(DOWNLOADS, 'results.txt'), 'kept');
-
-// One call through the page's own door to the native side, as the interface makes it.
-const call = (driver, cmd, args = {}) =>
-  driver.executeAsyncScript(
-    `const [cmd, args, done] = arguments;
-     window.__VEXO_INVOKE__(cmd, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`,
-    cmd,
-    args,
-  );
 
 // A message straight to the handler, past the page script: what a foreign frame could send.
 const postRaw = (driver, text) =>
@@ -290,7 +280,7 @@ inSession('a screenshot of the window shows the drawn page', async () => {
 });
 
 // Before the checks below, which leave native boxes open over the window.
-captureChecks({ inSession, driver: () => driver, mainWindow: () => mainWindow, call });
+captureChecks({ inSession, driver: () => driver, mainWindow: () => mainWindow });
 
 inSession('a scan typed into an open confirmation box does not answer it; Escape answers no', async () => {
   await driver.executeScript(`
