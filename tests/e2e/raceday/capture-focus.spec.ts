@@ -310,6 +310,29 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     });
   }
 
+  const timeTargets: [string, (p: Page) => Promise<void>][] = [
+    ['the scan field', (p) => scanField(p).focus()],
+    ['a mode button', (p) => p.getByRole('button', { name: '🏁 Finish Order' }).focus()],
+  ];
+  for (const [where, focus] of timeTargets) {
+    test(`a time label with a space, scanned while ${where} has the focus, is one scan`, async ({ page, vexo }) => {
+      await whenReady(page, vexo);
+      const day = await seedRaceDay(vexo);
+      await insertFinishes(vexo, day, unassignedPlaceTwo);
+      await openCapture(page, vexo, day);
+      await page.getByRole('button', { name: '⏱ Scan Times' }).click();
+      await expect(scanField(page)).toBeFocused();
+      await focus(page);
+      await scanBurst(page, 'T 12:34.5');
+      await expect(toast(page, 'Time 12:345 → place #1')).toBeVisible();
+      // The space pressed no button and left nothing behind in the field.
+      await expect(page.getByPlaceholder('⏱ Scan time barcode…')).toHaveValue('');
+      await scanBurst(page, 'T 13:10');
+      await expect(toast(page, 'Time 13:10 → place #2')).toBeVisible();
+      expect((await storedFinishes(vexo, day.raceId)).map((f) => f.finish_time)).toEqual(['12:345', '13:10']);
+    });
+  }
+
   test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ page, vexo }) => {
     await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);

@@ -40,6 +40,7 @@ export async function scan(page: Page, text: string): Promise<void> {
 const KEY_CODES: Record<string, { code: string; keyCode: number }> = {
   ':': { code: 'Semicolon', keyCode: 186 },
   '.': { code: 'Period', keyCode: 190 },
+  ' ': { code: 'Space', keyCode: 32 },
   '\n': { code: 'Enter', keyCode: 13 },
 };
 
@@ -52,7 +53,8 @@ export async function scanBurst(page: Page, label: string, gapMs = 2): Promise<v
   const start = Date.now() / 1000;
   try {
     for (const [index, char] of [...label, '\n'].entries()) {
-      const known = KEY_CODES[char] ?? { code: `Digit${char}`, keyCode: char.charCodeAt(0) };
+      const letter = /^[a-z]$/i.test(char) ? { code: `Key${char.toUpperCase()}`, keyCode: char.toUpperCase().charCodeAt(0) } : null;
+      const known = KEY_CODES[char] ?? letter ?? { code: `Digit${char}`, keyCode: char.charCodeAt(0) };
       const key = char === '\n' ? 'Enter' : char;
       const text = char === '\n' ? '\r' : char;
       const timestamp = start + (index * gapMs) / 1000;

@@ -128,10 +128,13 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
     if (event.isComposing || MODIFIERS.has(event.key)) return;
     const fast = event.timeStamp - lastKeyAt <= BURST_KEY_GAP_MS;
     const field = scanField();
+    // A label may hold a space ("T 12:34.5"): within a burst it is one of its characters, never a
+    // press of the focused button nor the end of the scan.
+    const char = isChar(event) || (event.key === ' ' && fast && route !== null && !event.ctrlKey && !event.altKey && !event.metaKey);
 
-    if (isChar(event) || event.key === 'Enter') resumeBurst(fast);
+    if (char || event.key === 'Enter') resumeBurst(fast);
 
-    if (isChar(event)) {
+    if (char) {
       lastKeyAt = event.timeStamp;
       if (!fast || route === null) {
         release();
