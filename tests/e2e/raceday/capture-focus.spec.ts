@@ -2,6 +2,7 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady } from './race-day-data';
 import { answerBox, bibsInOrder, confirmBox, listRows, openCapture, row, scanBurst, scanField } from './capture-page';
+import { routeCalls } from '../support/page-calls';
 
 type Case = {
   name: string;
@@ -332,6 +333,24 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
       expect((await storedFinishes(vexo, day.raceId)).map((f) => f.finish_time)).toEqual(['12:345', '13:10']);
     });
   }
+
+  test('a burst while the race is still loading is recorded once it has loaded', async ({ page, vexo }) => {
+    await whenReady(page, vexo);
+    const day = await seedRaceDay(vexo);
+    await insertFinishes(vexo, day, unassignedPlaceTwo);
+    let loaded!: () => void;
+    const held = new Promise<void>((resolve) => (loaded = resolve));
+    await routeCalls(page, async (call) => {
+      if (/FROM races WHERE id/.test(String(call.args.query ?? ''))) await held;
+    });
+    await page.goto(vexo.urlFor(`/meeting/${day.meetingId}/capture/${day.raceId}`));
+    await expect(page.getByText('Loading…')).toBeVisible();
+    await scanBurst(page, '000045');
+    loaded();
+    await expect(toast(page, '#3 — Dlamini Lerato')).toBeVisible();
+    expect(await bibsInOrder(vexo, day.raceId)).toEqual([...unassignedPlaceTwo, [3, 45]]);
+    await expect(scanField(page)).toHaveValue('');
+  });
 
   test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ page, vexo }) => {
     await whenReady(page, vexo);

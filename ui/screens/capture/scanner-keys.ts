@@ -28,9 +28,10 @@ const LABEL_MIN_LENGTH = 5;
 
 /**
  * Where the keys of the current run go. A run of keys to the scan field starts at `from`, the
- * length of what a person had typed there before it, and counts its keys.
+ * length of what a person had typed there before it, and counts its keys; while the screen has no
+ * scan field yet (its race still loading) they are kept in `text`.
  */
-type Route = { to: 'scan'; from: number; keys: number } | { to: 'field'; field: HTMLInputElement; held: string };
+type Route = { to: 'scan'; from: number; keys: number; text: string } | { to: 'field'; field: HTMLInputElement; held: string };
 
 export type ScannerKeys = {
   /** The scan field, which takes every character typed outside a field of its own. */
@@ -116,7 +117,14 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
   // A burst is taken alone: what a person had typed into the scan field before it stays there.
   const takeScan = (burst: boolean) => {
     const field = scanField();
-    if (!field || route?.to !== 'scan') return;
+    if (route?.to !== 'scan') return;
+    if (!field) {
+      // A runner scanned before the race has loaded: the scan waits for it.
+      const text = route.text;
+      route = null;
+      if (burst) onScan(text);
+      return;
+    }
     const from = burst && route.keys >= LABEL_MIN_LENGTH ? route.from : 0;
     const text = field.value.slice(from);
     field.value = field.value.slice(0, from);
@@ -142,7 +150,7 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
         route =
           isTextField(focused) && focused !== field
             ? { to: 'field', field: focused, held: '' }
-            : { to: 'scan', from: field?.value.length ?? 0, keys: 0 };
+            : { to: 'scan', from: field?.value.length ?? 0, keys: 0, text: '' };
       }
       if (route.to === 'field') {
         event.preventDefault();
@@ -150,7 +158,10 @@ export function routeScannerKeys({ scanField, onScan }: ScannerKeys): () => void
         releaseLater();
       } else {
         route.keys += 1;
-        if (field && document.activeElement !== field) {
+        if (!field) {
+          event.preventDefault();
+          route.text += event.key;
+        } else if (document.activeElement !== field) {
           event.preventDefault();
           typeInto(field, event.key);
         }
