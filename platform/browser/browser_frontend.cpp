@@ -42,10 +42,10 @@ class BrowserFrontend final : public Frontend {
     std::fflush(stdout);
   }
 
-  // Serves until SIGINT or SIGTERM, then returns so that the program closes its databases and
+  // Serves until SIGINT, SIGTERM or SIGHUP, then returns so that the program closes its databases and
   // removes the picked files.
   void run() override {
-    asio::signal_set signals(*io_, SIGINT, SIGTERM);
+    asio::signal_set signals(*io_, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([this](const std::error_code&, int) {
       server_->close();
       io_->stop();

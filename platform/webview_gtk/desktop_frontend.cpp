@@ -10,7 +10,9 @@
 #include "platform/webview_gtk/app_origin.hpp"
 #include "platform/webview_gtk/asset_scheme.hpp"
 #include "platform/webview_gtk/automation.hpp"
+#include "platform/webview_gtk/close_guard.hpp"
 #include "platform/webview_gtk/compositing_policy.hpp"
+#include "platform/webview_gtk/display_restart.hpp"
 #include "platform/webview_gtk/downloads.hpp"
 #include "platform/webview_gtk/gtk_dialogs.hpp"
 #include "platform/webview_gtk/gtk_links.hpp"
@@ -61,6 +63,7 @@ class DesktopFrontend final : public Frontend {
     apply_compositing_policy(view);
     channel_ = std::make_unique<ScriptChannel>(manager, view, router, config.window.label);
     print_page_setup_ = std::make_unique<PrintPageSetup>(manager, view, automated);
+    display_restart_ = std::make_unique<DisplayRestart>(view, manager, app_uri(config.window.start_page));
     g_object_unref(manager);
     keep_to_own_pages(view);
     if (automated) accept_automation(context, config, view);
@@ -68,6 +71,7 @@ class DesktopFrontend final : public Frontend {
     GtkWindow* window = make_main_window(config.window, config.icon);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    close_guard_ = std::make_unique<CloseGuard>(window, view);
     // A page or an automation session that closes the view closes the program's one window.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     dialogs_.attach(window, config.product_name);
@@ -86,6 +90,8 @@ class DesktopFrontend final : public Frontend {
   std::span<const Asset> assets_;
   std::unique_ptr<ScriptChannel> channel_;
   std::unique_ptr<PrintPageSetup> print_page_setup_;
+  std::unique_ptr<DisplayRestart> display_restart_;
+  std::unique_ptr<CloseGuard> close_guard_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace vexo::platform {
 namespace {
 
@@ -51,8 +53,28 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested_filename,
   return TRUE;
 }
 
+// The page learns of a download that could not be saved (a full or read-only folder) from
+// `globalThis.__VEXO_DOWNLOAD_FAILED__(file name, reason)`, to tell the user.
+void report_failure(WebKitDownload* download, GError* error, gpointer) {
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (view == nullptr) return;
+  std::string name = "download";
+  if (const gchar* destination = webkit_download_get_destination(download)) {
+    if (gchar* path = g_filename_from_uri(destination, nullptr, nullptr)) {
+      name = std::filesystem::path(path).filename().string();
+      g_free(path);
+    }
+  }
+  std::string script = "globalThis.__VEXO_DOWNLOAD_FAILED__?.(" + nlohmann::json(name).dump() + ", " +
+                       nlohmann::json(error->message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                       ")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void watch_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(report_failure), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 import { invoke } from '../platform/invoke';
 import type { ExecuteResult, QueryHandle } from './types';
 import { bindable } from './values';
+import { whileSaving } from './writes-in-flight';
 
 /** Runs statements on this machine's database file through the SQL bridge. */
 export class LocalDb implements QueryHandle {
@@ -11,11 +12,13 @@ export class LocalDb implements QueryHandle {
   }
 
   async execute(sql: string, params: readonly unknown[] = []): Promise<ExecuteResult> {
-    const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', {
-      db: this.connection,
-      query: sql,
-      values: bindable(params),
-    });
+    const [rowsAffected, lastInsertId] = await whileSaving(
+      invoke('plugin:sql|execute', {
+        db: this.connection,
+        query: sql,
+        values: bindable(params),
+      }),
+    );
     return { lastInsertId, rowsAffected };
   }
 }

@@ -4,6 +4,7 @@ import type { DbQueryResult, HostQuery } from '../platform/native-contract';
 import { networkStatus } from './network-status';
 import type { ExecuteResult, QueryHandle } from './types';
 import { bindable } from './values';
+import { whileSaving } from './writes-in-flight';
 
 type QueryKind = HostQuery['kind'];
 
@@ -15,7 +16,7 @@ export class WorkstationDB implements QueryHandle {
   }
 
   async execute(sql: string, params: readonly unknown[] = []): Promise<ExecuteResult> {
-    const answer = await forward(sql, params, 'execute');
+    const answer = await whileSaving(forward(sql, params, 'execute'));
     return { lastInsertId: answer.lastInsertId ?? null, rowsAffected: answer.rowsAffected ?? 0 };
   }
 }

@@ -20,7 +20,16 @@ import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { ActionQueue } from './action-queue';
 import { cleanScannedTime, isTimeText, readBib } from './entry-text';
-import { keepScans, keptScans, raceScansKey, type NotStoredScan } from './not-stored-scans';
+import {
+  addWaiting,
+  keepScans,
+  keptScans,
+  noteWaitingPlace,
+  raceScansKey,
+  removeWaiting,
+  restoreKeptScans,
+  type NotStoredScan,
+} from './not-stored-scans';
 import { reuseUnchangedRows } from './reuse-rows';
 
 export type CaptureMode = 'order' | 'times';
@@ -91,6 +100,7 @@ export class CaptureSession {
   open(): Promise<void> {
     return this.#queue.run(async () => {
       this.#noRace = null;
+      await restoreKeptScans();
       try {
         const [race, finishes, athletes, entries, firstRaces] = await Promise.all([
           getRace(this.raceId),
@@ -145,14 +155,24 @@ export class CaptureSession {
     const scan: NotStoredScan = { mode: this.mode, text: entry, scannedAt: clockTime(), reason: '' };
     const waits = this.question !== null;
     if (waits) this.held = [...this.held, entry];
-    return this.#queue.run(() => {
-      if (waits) this.held = this.held.slice(1);
-      // A scanned runner is never dropped: without a race on the screen, the scan is kept for it.
-      if (this.#noRace !== null) return Promise.resolve(this.#keepNotStored(scan, this.#noRace));
-      // Behind a scan that was not stored, a later one waits too: stored first, it would take an earlier place.
-      if (this.notStored.length > 0) return Promise.resolve(this.#keepNotStored(scan, HELD_BEHIND));
-      return this.#record(scan);
-    });
+    // Kept outside the page until its turn is over, so a crash or a close meanwhile loses no runner.
+    const waitingAs = this.#waitingKey();
+    addWaiting(waitingAs, scan);
+    return this.#queue
+      .run(() => {
+        if (waits) this.held = this.held.slice(1);
+        // A scanned runner is never dropped: without a race on the screen, the scan is kept for it.
+        if (this.#noRace !== null) return Promise.resolve(this.#keepNotStored(scan, this.#noRace));
+        // Behind a scan that was not stored, a later one waits too: stored first, it would take an earlier place.
+        if (this.notStored.length > 0) return Promise.resolve(this.#keepNotStored(scan, HELD_BEHIND));
+        return this.#record(scan, waitingAs);
+      })
+      .finally(() => removeWaiting(waitingAs, scan));
+  }
+
+  /** Where a scan entered now waits: the race's own list once the screen has opened, else the one kept for the race without a database. */
+  #waitingKey(): string {
+    return this.#keptAs ?? raceScansKey('', this.meetingId, this.raceId);
   }
 
   /** Records every scan of the "Not stored" list again, in scan order. */
@@ -189,8 +209,8 @@ export class CaptureSession {
     if (this.#keptAs !== null) keepScans(this.#keptAs, [...failed, ...untried]);
   }
 
-  #record(scan: NotStoredScan): Promise<boolean> {
-    return scan.mode === 'order' ? this.#recordBib(scan) : this.#recordScannedTime(scan);
+  #record(scan: NotStoredScan, waitingAs?: string): Promise<boolean> {
+    return scan.mode === 'order' ? this.#recordBib(scan) : this.#recordScannedTime(scan, waitingAs);
   }
 
   #keepNotStored(scan: NotStoredScan, reason: string, place = scan.place): boolean {
@@ -273,7 +293,7 @@ export class CaptureSession {
     return this.finishes.some((row) => row.athlete_id === athlete.id);
   }
 
-  async #recordScannedTime(scan: NotStoredScan): Promise<boolean> {
+  async #recordScannedTime(scan: NotStoredScan, waitingAs?: string): Promise<boolean> {
     const entry = scan.text;
     const time = cleanScannedTime(entry);
     if (!time.includes(':')) {
@@ -287,6 +307,7 @@ export class CaptureSession {
       toastWarn('All places already have times');
       return false;
     }
+    if (waitingAs !== undefined && !tried) noteWaitingPlace(waitingAs, scan, row.place);
     try {
       if (!tried) await setFinishTime(this.raceId, row.place, time, 'scan');
     } catch (error) {

@@ -1,6 +1,7 @@
 import { BIB_OUT_OF_RANGE, calcAgeCategory, createAthlete, isBibInRange, type RaceListRow } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
+import { reportPendingWork } from '../../platform/pending-work';
 import type { AthleteFieldValues } from '../forms/AthleteFields.svelte';
 import { autoMapColumns, emptyMapping, type ColumnMapping } from './column-mapping';
 import { chooseImportFile } from './import-file';
@@ -189,6 +190,9 @@ export class ImportWizard {
     const inputs = this.#inputs();
     this.importing = true;
     this.progress = null;
+    let done = 0;
+    let total = this.preview.rows.length;
+    const unreport = reportPendingWork(() => `An import is running (${done} of ${total} athletes stored)`);
     try {
       const result = await runImport({
         meetingId: inputs.meetingId,
@@ -197,7 +201,10 @@ export class ImportWizard {
         teams: this.teams,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,
-        onProgress: (progress) => this.#showProgress(progress),
+        onProgress: (progress) => {
+          ({ done, total } = progress);
+          this.#showProgress(progress);
+        },
       });
       if (result) {
         this.result = result;
@@ -205,6 +212,7 @@ export class ImportWizard {
         inputs.onImported();
       }
     } finally {
+      unreport();
       this.importing = false;
       this.progress = null;
     }
