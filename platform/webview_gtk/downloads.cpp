@@ -1,5 +1,10 @@
 #include "platform/webview_gtk/downloads.hpp"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -53,22 +58,39 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested_filename,
   return TRUE;
 }
 
+// WebKit says only that the load was cancelled when the file cannot be written: the folder itself
+// tells why.
+std::string failure_reason(const std::filesystem::path& folder, WebKitDownload* download, const GError* error) {
+  struct statvfs disk{};
+  if (statvfs(folder.c_str(), &disk) == 0) {
+    if ((disk.f_flag & ST_RDONLY) != 0) return "the folder " + folder.string() + " is read-only";
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    guint64 size = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+    guint64 free = static_cast<guint64>(disk.f_bavail) * disk.f_frsize;
+    if (free == 0 || free < size) return "the folder " + folder.string() + " is full";
+  }
+  if (access(folder.c_str(), W_OK) != 0) return "the folder " + folder.string() + " cannot be written: " + std::strerror(errno);
+  return error->message;
+}
+
 // The page learns of a download that could not be saved (a full or read-only folder) from
 // `globalThis.__VEXO_DOWNLOAD_FAILED__(file name, reason)`, to tell the user.
 void report_failure(WebKitDownload* download, GError* error, gpointer) {
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
   WebKitWebView* view = webkit_download_get_web_view(download);
   if (view == nullptr) return;
-  std::string name = "download";
+  std::filesystem::path target;
   if (const gchar* destination = webkit_download_get_destination(download)) {
     if (gchar* path = g_filename_from_uri(destination, nullptr, nullptr)) {
-      name = std::filesystem::path(path).filename().string();
+      target = path;
       g_free(path);
     }
   }
-  std::string script = "globalThis.__VEXO_DOWNLOAD_FAILED__?.(" + nlohmann::json(name).dump() + ", " +
-                       nlohmann::json(error->message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                       ")";
+  std::string name = target.empty() ? "download" : target.filename().string();
+  std::string reason = target.empty() ? error->message : failure_reason(target.parent_path(), download, error);
+  using nlohmann::json;
+  std::string script = "globalThis.__VEXO_DOWNLOAD_FAILED__?.(" + json(name).dump() + ", " +
+                       json(reason).dump(-1, ' ', false, json::error_handler_t::replace) + ")";
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -2,7 +2,8 @@
 // up: a small filesystem of its own (tmpfs) in a private mount namespace, filled with a filler
 // file until the kernel answers ENOSPC, then freed. A keyboard-wedge scanner sends real X key
 // events meanwhile. Needs root for the mount namespace; without it the check fails and says so.
-// Run through tests/desktop/run-smoke; prints one closing line "N passed, N failed".
+// Then a results export into a Downloads folder that is full, then read-only. Run through
+// tests/desktop/run-smoke; prints one closing line "N passed, N failed".
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -204,6 +205,31 @@ check(
   },
   { ms: 120_000 },
 );
+
+check('full disk: a results export into a full or read-only Downloads folder says so, with the reason', async () => {
+  const downloads = join(process.env.HOME, 'Downloads');
+  mkdirSync(downloads, { recursive: true });
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'vexo-small-downloads', downloads], { encoding: 'utf8', stdio: 'pipe' });
+  fillDisk(downloads);
+  await page(`window.__toasts = [];`);
+  await page(`history.pushState(null, '', '/meeting/${meetingId}/results/${raceId}'); dispatchEvent(new PopStateEvent('popstate'));`);
+  await click(await pointOf(driver, origin, 'button', '📄 TXT'));
+  const failure = await eventually(async () => (await page('return window.__toasts')).find((text) => text.startsWith('Could not save')), {
+    what: 'the notification of the failed export',
+    ms: 20_000,
+  });
+  assert.equal(failure, `Could not save U13_Girls_results.txt: the folder ${downloads} is full`);
+
+  freeDisk(downloads);
+  execFileSync('mount', ['-o', 'remount,ro', downloads], { encoding: 'utf8', stdio: 'pipe' });
+  await click(await pointOf(driver, origin, 'button', '📄 TXT'));
+  const refused = await eventually(async () => (await page('return window.__toasts')).slice(1).find((text) => text.startsWith('Could not save')), {
+    what: 'the notification of the refused export',
+    ms: 20_000,
+  });
+  assert.equal(refused, `Could not save U13_Girls_results.txt: the folder ${downloads} is read-only`);
+  console.log(`     export into a full, then a read-only Downloads folder: "${failure}", "${refused}"`);
+});
 
 let ok = false;
 try {

@@ -293,6 +293,8 @@ check('window faults: the close button with scans not stored asks first; Stay ke
 
   execFileSync(CLOSE_REQUEST, [window]);
   const question = await eventually(() => windowsTitled(TITLE).find((id) => id !== window), { what: 'the question before closing' });
+  await sleep(300);
+  screenshot(question, join(RESULTS, 'window-faults-close-question.png'));
   xdotool(['windowfocus', '--sync', question]);
   xdotool(['key', 'Escape']);
   await eventually(() => (windowsTitled(TITLE).includes(question) ? undefined : true), { what: 'the question to close' });

@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import type { Locator, Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { sidewaysFaults } from '../layout/layout-checks';
@@ -148,6 +149,46 @@ test.describe('meeting list', () => {
     await expect(dialog(page).getByRole('img', { name: 'Meeting logo' })).toHaveAttribute('src', PNG_URL);
     await dialog(page).getByRole('button', { name: 'Save Changes' }).click();
     await expect(card(page, 'Logo Swap').locator('img')).toHaveAttribute('src', PNG_URL);
+  });
+
+  test('a logo file that is not an image is refused with a message; a large photo is stored scaled to fit 512 px', async ({ page, vexo }) => {
+    // The photo is decoded, scaled and encoded again in the page.
+    test.slow();
+    await whenReady(page, vexo);
+    await page.getByRole('button', { name: '+ New Meeting' }).first().click();
+    const form = dialog(page);
+    await fillMeeting(page, { name: 'Big Logo', date: '2025-07-01', venue: 'Hill Farm' });
+
+    const chooser = page.waitForEvent('filechooser');
+    await form.getByRole('button', { name: /Click to upload logo/ }).click();
+    await (await chooser).setFiles({ name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not an image at all') });
+    await expect(toasts(page).filter({ hasText: 'notes.png is not an image that can be shown: choose a PNG, JPG or SVG file' })).toBeVisible();
+    await expect(form.getByRole('button', { name: /Click to upload logo/ })).toBeVisible();
+
+    // A 1000 × 750 photo of noise compresses as badly as a camera's: megabytes.
+    const photo = execFileSync('convert', ['-size', '1000x750', 'xc:', '+noise', 'Random', 'png:-'], { maxBuffer: 64 << 20 });
+    expect(photo.length).toBeGreaterThan(2_000_000);
+    const again = page.waitForEvent('filechooser');
+    await form.getByRole('button', { name: /Click to upload logo/ }).click();
+    await (await again).setFiles({ name: 'photo.png', mimeType: 'image/png', buffer: photo });
+    await expect(form.getByRole('img', { name: 'Meeting logo' })).toBeVisible();
+    await form.getByRole('button', { name: 'Create Meeting' }).click();
+    await expect(card(page, 'Big Logo')).toBeVisible();
+
+    const [{ logo }] = (await vexo.invoke('plugin:sql|select', {
+      db: 'sqlite:vexo.db',
+      query: "SELECT logo FROM meetings WHERE name = 'Big Logo'",
+      values: [],
+    })) as { logo: string }[];
+    expect(logo).toMatch(/^data:image\/png;base64,/);
+    expect(logo.length).toBeLessThan(photo.length / 2);
+    const size = await page.evaluate(async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      return [image.naturalWidth, image.naturalHeight];
+    }, logo);
+    expect(size).toEqual([512, 384]);
   });
 
   test('sorts by the date value, newest first, undated last', async ({ page, vexo }) => {
