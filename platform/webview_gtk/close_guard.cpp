@@ -24,7 +24,8 @@ std::string pending_work_script() {
 CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  for (std::size_t i = 0; i < std::size(signals); ++i) signal_sources_[i] = g_unix_signal_add(signals[i], on_signal, this);
+  for (std::size_t i = 0; i < std::size(signals); ++i)
+    signal_sources_[i] = g_unix_signal_add(signals[i], on_signal, this);
 }
 
 CloseGuard::~CloseGuard() {
@@ -44,8 +45,8 @@ gboolean CloseGuard::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   self->asking_ = g_cancellable_new();
   self->no_answer_timer_ = g_timeout_add(kAnswerWithinMs, on_no_answer, self);
   std::string script = pending_work_script();
-  webkit_web_view_evaluate_javascript(self->view_, script.c_str(), -1, nullptr, nullptr, self->asking_,
-                                      on_pending_work, self);
+  webkit_web_view_evaluate_javascript(self->view_, script.c_str(), -1, nullptr, nullptr, self->asking_, on_pending_work,
+                                      self);
   return TRUE;
 }
 
@@ -92,8 +93,9 @@ gboolean CloseGuard::on_signal(gpointer data) {
 }
 
 void CloseGuard::ask(const char* pending) {
-  question_ = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                     GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "Close with work not finished?");
+  question_ =
+      gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "Close with work not finished?");
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question_), "%s", pending);
   gtk_window_set_title(GTK_WINDOW(question_), gtk_window_get_title(window_));
   gtk_dialog_add_buttons(GTK_DIALOG(question_), "_Stay", GTK_RESPONSE_CANCEL, "_Close anyway", GTK_RESPONSE_ACCEPT,

@@ -61,7 +61,7 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested_filename,
 // WebKit says only that the load was cancelled when the file cannot be written: the folder itself
 // tells why.
 std::string failure_reason(const std::filesystem::path& folder, WebKitDownload* download, const GError* error) {
-  struct statvfs disk{};
+  struct statvfs disk {};
   if (statvfs(folder.c_str(), &disk) == 0) {
     if ((disk.f_flag & ST_RDONLY) != 0) return "the folder " + folder.string() + " is read-only";
     WebKitURIResponse* response = webkit_download_get_response(download);
@@ -69,7 +69,8 @@ std::string failure_reason(const std::filesystem::path& folder, WebKitDownload* 
     guint64 free = static_cast<guint64>(disk.f_bavail) * disk.f_frsize;
     if (free == 0 || free < size) return "the folder " + folder.string() + " is full";
   }
-  if (access(folder.c_str(), W_OK) != 0) return "the folder " + folder.string() + " cannot be written: " + std::strerror(errno);
+  if (access(folder.c_str(), W_OK) != 0)
+    return "the folder " + folder.string() + " cannot be written: " + std::strerror(errno);
   return error->message;
 }
 

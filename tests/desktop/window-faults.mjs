@@ -47,14 +47,19 @@ const storedBibs = async () =>
   (
     await select('SELECT a.bib_number AS bib FROM finishes f JOIN athletes a ON a.id = f.athlete_id WHERE f.race_id = ? ORDER BY f.place', [raceId])
   ).map((row) => row.bib);
-const notStoredBibs = async () => (await page(`return [...document.querySelectorAll("[aria-label='Not stored'] li")].map((li) => li.textContent)`)).map(bibOf);
+const notStoredBibs = async () =>
+  (await page(`return [...document.querySelectorAll("[aria-label='Not stored'] li")].map((li) => li.textContent)`)).map(bibOf);
 
 // WebKitWebDriver starts the program as its own child, and the program its web processes.
 // pgrep reads at most 15 characters of a name: a longer one is matched on the command line.
 const childrenOf = (pid, name) => {
   try {
     const match = name.length > 15 ? ['-f', name] : ['-x', name];
-    return execFileSync('pgrep', ['-P', String(pid), ...match], { encoding: 'utf8' }).trim().split('\n').filter(Boolean).map(Number);
+    return execFileSync('pgrep', ['-P', String(pid), ...match], { encoding: 'utf8' })
+      .trim()
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
   } catch {
     return [];
   }
@@ -225,99 +230,105 @@ check('window faults: a race day is set up in the window’s database', async ()
   }
 });
 
-check('window faults: a crashed display comes back at the capture screen, takes scans again, and lists every scan that was still waiting', async () => {
-  await openCapture();
-  const first = [12, 3, 47, 8, 21];
-  await scanAll(first);
-  await eventually(async () => ((await storedBibs()).length === first.length ? true : undefined), { what: 'the first scans stored' });
+check(
+  'window faults: a crashed display comes back at the capture screen, takes scans again, and lists every scan that was still waiting',
+  async () => {
+    await openCapture();
+    const first = [12, 3, 47, 8, 21];
+    await scanAll(first);
+    await eventually(async () => ((await storedBibs()).length === first.length ? true : undefined), { what: 'the first scans stored' });
 
-  // The next scans queue up behind a held write, and the display dies while they wait.
-  const watcher = await openWatcher();
-  const queued = [50, 2, 33, 16, 27, 9];
-  let typedAfter = 0;
-  const pid = program();
-  try {
-    await watcher.holdWrites();
-    await scanAll(queued, 100);
-    scanned.push(...first, ...queued);
-    await allTakenIn(watcher, scanned.length);
-    for (const web of childrenOf(pid, 'WebKitWebProcess')) process.kill(web, 'SIGKILL');
-    await watcher.releaseWrites();
+    // The next scans queue up behind a held write, and the display dies while they wait.
+    const watcher = await openWatcher();
+    const queued = [50, 2, 33, 16, 27, 9];
+    let typedAfter = 0;
+    const pid = program();
+    try {
+      await watcher.holdWrites();
+      await scanAll(queued, 100);
+      scanned.push(...first, ...queued);
+      await allTakenIn(watcher, scanned.length);
+      for (const web of childrenOf(pid, 'WebKitWebProcess')) process.kill(web, 'SIGKILL');
+      await watcher.releaseWrites();
 
-    // WebKitWebDriver drops a session whose page crashed, while the program goes on: the files
-    // are watched through the second program instead, and the crew's keys are real keys. Behind
-    // the scans listed again, one typed on the restarted screen is listed too.
-    await eventually(
-      async () => {
-        if ((await watcher.kept()).includes(55)) return true;
-        typedAfter += 1;
-        await scanAll([55], 0);
-        return undefined;
-      },
-      { what: 'the restarted capture screen to take a scan', ms: 30_000 },
+      // WebKitWebDriver drops a session whose page crashed, while the program goes on: the files
+      // are watched through the second program instead, and the crew's keys are real keys. Behind
+      // the scans listed again, one typed on the restarted screen is listed too.
+      await eventually(
+        async () => {
+          if ((await watcher.kept()).includes(55)) return true;
+          typedAfter += 1;
+          await scanAll([55], 0);
+          return undefined;
+        },
+        { what: 'the restarted capture screen to take a scan', ms: 30_000 },
+      );
+      screenshot(windowsWithRole('main')[0], join(RESULTS, 'window-faults-restarted.png'));
+    } finally {
+      await watcher.stop();
+    }
+    assert.ok(alive(pid), 'the program ended with its display');
+
+    process.kill(pid, 'SIGTERM');
+    await programEnded(pid, 'the program to end after SIGTERM');
+    await openProgram();
+    const { origin } = await openCapture();
+    const stored = await storedBibs();
+    const listed = await notStoredBibs();
+    assertAccountedFor(scanned, stored, listed, 'after the crash');
+    assert.ok(listed.length > 1, 'no scan was still waiting when the display was killed: the check proves nothing');
+    assert.deepEqual(
+      listed.filter((bib) => bib !== 55),
+      scanned.filter((bib) => listed.includes(bib)),
     );
-    screenshot(windowsWithRole('main')[0], join(RESULTS, 'window-faults-restarted.png'));
-  } finally {
-    await watcher.stop();
-  }
-  assert.ok(alive(pid), 'the program ended with its display');
+    const typedListed = listed.filter((bib) => bib === 55).length;
+    console.log(
+      `     scans made ${scanned.length}; after the web process was killed: ${stored.length} stored, ${listed.length - typedListed} listed again, and ${typedListed} of ${typedAfter} typed on the restarted screen listed behind them`,
+    );
+    scanned.push(55);
+    await storeAllAgain(origin, scanned);
+  },
+);
 
-  process.kill(pid, 'SIGTERM');
-  await programEnded(pid, 'the program to end after SIGTERM');
-  await openProgram();
-  const { origin } = await openCapture();
-  const stored = await storedBibs();
-  const listed = await notStoredBibs();
-  assertAccountedFor(scanned, stored, listed, 'after the crash');
-  assert.ok(listed.length > 1, 'no scan was still waiting when the display was killed: the check proves nothing');
-  assert.deepEqual(
-    listed.filter((bib) => bib !== 55),
-    scanned.filter((bib) => listed.includes(bib)),
-  );
-  const typedListed = listed.filter((bib) => bib === 55).length;
-  console.log(
-    `     scans made ${scanned.length}; after the web process was killed: ${stored.length} stored, ${listed.length - typedListed} listed again, and ${typedListed} of ${typedAfter} typed on the restarted screen listed behind them`,
-  );
-  scanned.push(55);
-  await storeAllAgain(origin, scanned);
-});
+check(
+  'window faults: the close button with scans not stored asks first; Stay keeps the window, Close anyway ends it with the file whole',
+  async () => {
+    const { window, origin } = await openCapture();
+    await refuseFinishes();
+    const refused = [44, 7, 25];
+    await scanAll(refused);
+    await eventually(async () => ((await notStoredBibs()).length === refused.length ? true : undefined), { what: 'the refused scans listed' });
+    scanned.push(...refused);
+    const pid = program();
 
-check('window faults: the close button with scans not stored asks first; Stay keeps the window, Close anyway ends it with the file whole', async () => {
-  const { window, origin } = await openCapture();
-  await refuseFinishes();
-  const refused = [44, 7, 25];
-  await scanAll(refused);
-  await eventually(async () => ((await notStoredBibs()).length === refused.length ? true : undefined), { what: 'the refused scans listed' });
-  scanned.push(...refused);
-  const pid = program();
+    execFileSync(CLOSE_REQUEST, [window]);
+    const question = await eventually(() => windowsTitled(TITLE).find((id) => id !== window), { what: 'the question before closing' });
+    await sleep(300);
+    screenshot(question, join(RESULTS, 'window-faults-close-question.png'));
+    xdotool(['windowfocus', '--sync', question]);
+    xdotool(['key', 'Escape']);
+    await eventually(() => (windowsTitled(TITLE).includes(question) ? undefined : true), { what: 'the question to close' });
+    await sleep(500);
+    assert.ok(alive(pid), 'Stay (Escape) ended the program');
+    assert.deepEqual(await notStoredBibs(), refused);
 
-  execFileSync(CLOSE_REQUEST, [window]);
-  const question = await eventually(() => windowsTitled(TITLE).find((id) => id !== window), { what: 'the question before closing' });
-  await sleep(300);
-  screenshot(question, join(RESULTS, 'window-faults-close-question.png'));
-  xdotool(['windowfocus', '--sync', question]);
-  xdotool(['key', 'Escape']);
-  await eventually(() => (windowsTitled(TITLE).includes(question) ? undefined : true), { what: 'the question to close' });
-  await sleep(500);
-  assert.ok(alive(pid), 'Stay (Escape) ended the program');
-  assert.deepEqual(await notStoredBibs(), refused);
+    execFileSync(CLOSE_REQUEST, [window]);
+    const again = await eventually(() => windowsTitled(TITLE).find((id) => id !== window), { what: 'the question before closing, again' });
+    xdotool(['windowfocus', '--sync', again]);
+    xdotool(['key', 'alt+c']);
+    await programEnded(pid, 'the program to end after Close anyway');
+    assert.ok(!existsSync(join(APP_DIR, 'vexo.db-wal')), 'the log was left beside the meeting file');
 
-  execFileSync(CLOSE_REQUEST, [window]);
-  const again = await eventually(() => windowsTitled(TITLE).find((id) => id !== window), { what: 'the question before closing, again' });
-  xdotool(['windowfocus', '--sync', again]);
-  xdotool(['key', 'alt+c']);
-  await programEnded(pid, 'the program to end after Close anyway');
-  assert.ok(!existsSync(join(APP_DIR, 'vexo.db-wal')), 'the log was left beside the meeting file');
+    const stored = scanned.filter((bib) => !refused.includes(bib));
+    assert.equal(await finishesInCopyOfFileAlone(), stored.length, 'a copy of vexo.db alone lacks stored finishes');
 
-  const stored = scanned.filter((bib) => !refused.includes(bib));
-  assert.equal(await finishesInCopyOfFileAlone(), stored.length, 'a copy of vexo.db alone lacks stored finishes');
-
-  await openProgram();
-  const reopened = await openCapture();
-  assert.deepEqual(await notStoredBibs(), refused, 'the scans not stored were not listed again after the restart');
-  await acceptFinishes();
-  await storeAllAgain(reopened.origin, scanned);
-});
+    await openProgram();
+    const reopened = await openCapture();
+    assert.deepEqual(await notStoredBibs(), refused, 'the scans not stored were not listed again after the restart');
+    await acceptFinishes();
+    await storeAllAgain(reopened.origin, scanned);
+  },
+);
 
 check('window faults: SIGTERM while scans wait their turn ends the program as a clean close does, and none is lost', async () => {
   await openCapture();
@@ -345,7 +356,9 @@ check('window faults: SIGTERM while scans wait their turn ends the program as a 
   const listed = await notStoredBibs();
   assertAccountedFor(scanned, stored, listed, 'after SIGTERM');
   assert.ok(listed.length > 0, 'no scan was still waiting when SIGTERM came: the check proves nothing');
-  console.log(`     SIGTERM with ${queued.length} scans queued: ${stored.length - (scanned.length - queued.length)} of them stored, ${listed.length} listed again`);
+  console.log(
+    `     SIGTERM with ${queued.length} scans queued: ${stored.length - (scanned.length - queued.length)} of them stored, ${listed.length} listed again`,
+  );
   await storeAllAgain(origin, scanned);
 });
 

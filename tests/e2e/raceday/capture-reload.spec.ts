@@ -62,7 +62,10 @@ test('the page loaded after a crash of the display says so once, until dismissed
   const notice = restarted.getByRole('alert').filter({ hasText: RESTARTED });
   await expect(notice).toHaveCount(1);
   // It stays across screens until the crew has read it.
-  await restarted.getByRole('link', { name: /Meetings/ }).first().click();
+  await restarted
+    .getByRole('link', { name: /Meetings/ })
+    .first()
+    .click();
   await expect(notice).toHaveCount(1);
   await notice.getByRole('button', { name: 'Dismiss' }).click();
   await expect(notice).toHaveCount(0);

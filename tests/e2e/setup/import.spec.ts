@@ -43,10 +43,7 @@ for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv', 'at
 
     await expect(wizard(page)).toHaveAccessibleName('Preview Import');
     await expect(wizard(page).getByRole('navigation', { name: 'Import steps' })).toHaveText('1. Map columns›2. Preview');
-    await expect(wizard(page).getByRole('note')).toHaveText(
-      'Teams to be created: Riverside AC, riverside ac ⚠ Riverside AC, riverside ac share the code RIVERS and become one team, Riverside AC.',
-      { useInnerText: true },
-    );
+    await expect(wizard(page).getByRole('note')).toHaveText('Teams to be created: Riverside AC', { useInnerText: true });
     const previewRows = wizard(page).getByRole('row');
     await expect(previewRows.nth(2)).toContainText('JohnSmith, Jr.102U15Hillcrest Harriers✓');
     await expect(previewRows.nth(3)).toContainText('Thabo TJDlamini103U13★ Riverside AC✓');

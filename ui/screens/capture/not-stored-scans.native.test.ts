@@ -39,7 +39,11 @@ describe('scans kept outside the page', () => {
 
   it('leave the file once each has had its turn or been stored, and are kept apart by race and database', async () => {
     const page = await freshPage();
-    const [here, otherRace, otherFile] = [page.raceScansKey('local', 2, 9), page.raceScansKey('local', 2, 10), page.raceScansKey('host 10.0.0.5:5900', 2, 9)];
+    const [here, otherRace, otherFile] = [
+      page.raceScansKey('local', 2, 9),
+      page.raceScansKey('local', 2, 10),
+      page.raceScansKey('host 10.0.0.5:5900', 2, 9),
+    ];
     const waiting = scan('000200', '');
     page.addWaiting(here, waiting);
     page.keepScans(otherRace, [scan('000300')]);

@@ -127,22 +127,33 @@ describe('bibs already worn', () => {
   });
 });
 
-describe('new teams that share a code', () => {
-  it('names the new teams whose codes meet each other or a team of the meeting', () => {
+describe('new teams whose codes would meet', () => {
+  it('gives each new team a code of its own, and one team to spellings that differ only in capitals and blanks', () => {
     const text = [
       'First,Last,Club',
       'A,One,Pinelands High',
       'B,Two,Pinelands Primary',
-      'C,Three,Hillcrest Hawks', // HILLCR
+      'C,Three,Hillcrest Hawks', // HILLCR, which the meeting's Hill Crest has
       'D,Four,HWK Juniors', // HWKJUN
-      'E,Five,Eastfield',
-      'F,Six,Riverside A C', // RIVERS, as the meeting's Riverside AC is not
+      'E,Five,PINELANDS  high',
+      'F,Six,Pinelands Prep',
     ].join('\n');
     const teams = [...TEAMS, { id: 11, name: 'Hill Crest', short_code: 'hillcr' }];
-    expect(preview(text, null, { teams }).sharedCodes).toEqual([
-      { code: 'PINELA', names: ['Pinelands High', 'Pinelands Primary'], holder: null },
-      { code: 'HILLCR', names: ['Hillcrest Hawks'], holder: 'Hill Crest' },
+    const result = preview(text, null, { teams });
+    expect(result.newTeams).toEqual(['Pinelands High', 'Pinelands Primary', 'Hillcrest Hawks', 'HWK Juniors', 'Pinelands Prep']);
+    expect([...result.newTeamCodes]).toEqual([
+      ['Pinelands High', 'PINELA'],
+      ['Pinelands Primary', 'PINEL2'],
+      ['Hillcrest Hawks', 'HILLC2'],
+      ['HWK Juniors', 'HWKJUN'],
+      ['Pinelands Prep', 'PINEL3'],
     ]);
+    expect(result.otherCodes).toEqual([
+      { name: 'Pinelands Primary', code: 'PINEL2', own: 'PINELA', holder: 'Pinelands High' },
+      { name: 'Hillcrest Hawks', code: 'HILLC2', own: 'HILLCR', holder: 'Hill Crest' },
+      { name: 'Pinelands Prep', code: 'PINEL3', own: 'PINELA', holder: 'Pinelands High' },
+    ]);
+    expect(result.rows[4]).toMatchObject({ team_id: '__new__:Pinelands High', team_name: 'Pinelands High', team_new: true });
   });
 });
 

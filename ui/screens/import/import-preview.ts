@@ -2,7 +2,7 @@ import { BIB_OUT_OF_RANGE, calcAgeCategory, getAllAthleteRacesForMeeting, getAth
 import { AthleteRegister, type AthleteIdentity } from './athlete-register';
 import { mappedCell, type ColumnMapping } from './column-mapping';
 import type { ParsedSource } from './parse-delimited';
-import { teamCodeFromName } from '../../domain/team-code';
+import { freeTeamCode, teamCodeFromName, teamNameKey } from '../../domain/team-code';
 
 /** The team step's new team, which the import creates before any row. */
 export const NEW_TEAM = '__new__';
@@ -45,13 +45,13 @@ export interface RowErrors {
   errors: string[];
 }
 
-/** New teams from the team column that will end up as one team because their codes agree. */
-export interface SharedCode {
+/** A new team whose own code is taken, by a team of the meeting or an earlier new team, and the code it gets instead. */
+export interface OtherCode {
+  name: string;
   code: string;
-  /** The new names in the order the file gives them; the first one's team takes the rows of all. */
-  names: string[];
-  /** The team of the meeting that already holds the code, whose team the rows join instead. */
-  holder: string | null;
+  /** The code its name would give, and the team that holds it. */
+  own: string;
+  holder: string;
 }
 
 export interface ImportPreview {
@@ -62,9 +62,11 @@ export interface ImportPreview {
   duplicates: number;
   /** Rows of athletes that the meeting already has, which the import skips. */
   alreadyInMeeting: number;
-  /** Distinct names of the teams the team column asks for that do not exist yet. */
+  /** The teams the team column asks for that do not exist yet, each name as the file first gives it. */
   newTeams: string[];
-  sharedCodes: SharedCode[];
+  /** The code each new team is made with: no two teams share one. */
+  newTeamCodes: Map<string, string>;
+  otherCodes: OtherCode[];
 }
 
 export interface PreviewContext {
@@ -143,24 +145,30 @@ function bibClashes(rows: readonly PreviewRow[], taken: readonly number[]): Map<
   return clashes;
 }
 
-/** New team names whose derived codes meet each other or a code the meeting already has. */
-function sharedCodes(newTeams: readonly string[], teams: readonly ImportTeam[]): SharedCode[] {
-  const byCode = new Map<string, string[]>();
+/**
+ * A code of its own for every new team, in the order the file names them, so that two schools
+ * whose names begin alike never become one team.
+ */
+function newTeamCodes(newTeams: readonly string[], teams: readonly ImportTeam[]): { codes: Map<string, string>; otherCodes: OtherCode[] } {
+  const holders = new Map(teams.map((team) => [team.short_code.toUpperCase(), team.name]));
+  const codes = new Map<string, string>();
+  const otherCodes: OtherCode[] = [];
   for (const name of newTeams) {
-    const code = teamCodeFromName(name);
-    byCode.set(code, [...(byCode.get(code) ?? []), name]);
+    const code = freeTeamCode(name, new Set(holders.keys()));
+    const own = teamCodeFromName(name);
+    if (code !== own) otherCodes.push({ name, code, own, holder: holders.get(own.toUpperCase()) ?? '' });
+    codes.set(name, code);
+    holders.set(code.toUpperCase(), name);
   }
-  const shared: SharedCode[] = [];
-  for (const [code, names] of byCode) {
-    const holder = teams.find((team) => team.short_code.toUpperCase() === code)?.name ?? null;
-    if (names.length > 1 || holder !== null) shared.push({ code, names, holder });
-  }
-  return shared;
+  return { codes, otherCodes };
 }
 
 type RowTeam = Pick<PreviewRow, 'team_id' | 'team_name' | 'team_new'>;
 
-function rowTeam(choice: TeamChoice, teamCell: string, context: PreviewContext): RowTeam {
+/** The first spelling the file gives each new team's name, by its key. */
+type Spellings = Map<string, string>;
+
+function rowTeam(choice: TeamChoice, teamCell: string, context: PreviewContext, spellings: Spellings): RowTeam {
   if (choice === NEW_TEAM) return { team_id: NEW_TEAM, team_name: context.newTeamName, team_new: true };
   if (choice !== null) {
     const team = context.teams.find((t) => t.id === choice);
@@ -170,7 +178,10 @@ function rowTeam(choice: TeamChoice, teamCell: string, context: PreviewContext):
   const wanted = teamCell.toLowerCase();
   const found = context.teams.find((t) => t.name.toLowerCase() === wanted || t.short_code.toLowerCase() === wanted);
   if (found) return { team_id: found.id, team_name: found.name, team_new: false };
-  return { team_id: newTeamFromColumn(teamCell), team_name: teamCell, team_new: true };
+  const key = teamNameKey(teamCell);
+  if (!spellings.has(key)) spellings.set(key, teamCell);
+  const name = spellings.get(key)!;
+  return { team_id: newTeamFromColumn(name), team_name: name, team_new: true };
 }
 
 /** Every row with its values, its team and its problems, and what the import would do with them. */
@@ -178,12 +189,13 @@ export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping,
   const inFile = new AthleteRegister();
   const inMeeting = new AthleteRegister<MeetingAthlete>();
   for (const athlete of context.meetingAthletes) inMeeting.add(athlete);
+  const spellings: Spellings = new Map();
   const rows = source.rows.map((cells, index): PreviewRow => {
     const cell = (key: Parameters<typeof mappedCell>[2]) => mappedCell(cells, mapping, key);
     const first_name = cell('first_name');
     const last_name = cell('last_name');
     const dob = cell('dob');
-    const team = rowTeam(choice, cell('team'), context);
+    const team = rowTeam(choice, cell('team'), context, spellings);
     const identity: AthleteIdentity = { first_name, last_name, team: team.team_id, dob };
 
     let isDuplicate = false;
@@ -231,6 +243,7 @@ export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping,
     const name = columnTeamName(row.team_id);
     if (name !== null) newTeams.add(name);
   }
+  const { codes, otherCodes } = newTeamCodes([...newTeams], context.teams);
   return {
     rows,
     errors: failing.map((row) => ({ row: row._row, errors: row._errors })),
@@ -239,6 +252,7 @@ export function buildImportPreview(source: ParsedSource, mapping: ColumnMapping,
     duplicates: rows.filter((row) => row.isDuplicate).length,
     alreadyInMeeting: rows.filter((row) => row._errors.includes(IN_MEETING_ERROR)).length,
     newTeams: [...newTeams],
-    sharedCodes: sharedCodes([...newTeams], context.teams),
+    newTeamCodes: codes,
+    otherCodes,
   };
 }

@@ -199,6 +199,7 @@ export class ImportWizard {
         rows: this.preview.rows,
         newTeam: !this.teamMapped && this.teamMode === 'new' ? { name: this.newTeamName, short_code: this.newTeamCode } : null,
         teams: this.teams,
+        newTeamCodes: this.preview.newTeamCodes,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,
         onProgress: (progress) => {

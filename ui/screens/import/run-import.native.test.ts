@@ -47,6 +47,7 @@ async function importText(meetingId: number, text: string, options: Options = {}
     rows: preview.rows,
     newTeam: options.newTeam ?? null,
     teams,
+    newTeamCodes: preview.newTeamCodes,
     races,
     autoAllocateOnImport: options.autoAllocateOnImport ?? true,
     onProgress: options.onProgress,
@@ -59,28 +60,38 @@ async function athletesByTeam(meetingId: number): Promise<string[]> {
 }
 
 describe('runImport with a team column', () => {
-  it('finds listed teams, creates each new team once, and joins names whose codes collide', async () => {
+  it('finds listed teams, creates each new team once, and never folds two schools into one team', async () => {
     const meetingId = await freshMeeting();
     await addTeam(meetingId, 'HWK');
     const text = [
       'First,Last,Club',
       'Ann,Lee,hwk',
       'Bo,Ng,Riverside Runners',
-      'Cy,Oh,Riverside Runners',
+      'Cy,Oh,RIVERSIDE  runners',
       'Di,Po,Riverside  Rovers',
       'Ed,Qu,Eastfield Academy',
+      'Fi,Ra,HWK Juniors',
     ].join('\n');
     const { result, teams } = await importText(meetingId, text);
 
-    expect(result).toEqual({ imported: 5, skipped: 0 });
+    expect(result).toEqual({ imported: 6, skipped: 0 });
     expect((await getTeams(meetingId)).map((t) => [t.name, t.short_code])).toEqual([
       ['Eastfield Academy', 'EASTFI'],
+      ['HWK Juniors', 'HWKJUN'],
+      ['Riverside  Rovers', 'RIVER2'],
       ['Riverside Runners', 'RIVERS'],
       ['Team HWK', 'HWK'],
     ]);
-    expect(teams.map((t) => t.short_code)).toEqual(['HWK', 'RIVERS', 'EASTFI']);
-    expect(await athletesByTeam(meetingId)).toEqual(['Ann Lee → HWK', 'Bo Ng → RIVERS', 'Cy Oh → RIVERS', 'Di Po → RIVERS', 'Ed Qu → EASTFI']);
-    expect(newToasts()).toEqual(['success: Imported 5 athletes']);
+    expect(teams.map((t) => t.short_code)).toEqual(['HWK', 'RIVERS', 'RIVER2', 'EASTFI', 'HWKJUN']);
+    expect(await athletesByTeam(meetingId)).toEqual([
+      'Ann Lee → HWK',
+      'Bo Ng → RIVERS',
+      'Cy Oh → RIVERS',
+      'Di Po → RIVER2',
+      'Ed Qu → EASTFI',
+      'Fi Ra → HWKJUN',
+    ]);
+    expect(newToasts()).toEqual(['success: Imported 6 athletes']);
   });
 
   it('skips rows with errors, repeats and taken bibs, and says how many', async () => {

@@ -3,7 +3,7 @@ import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
 import { AthleteRegister } from './athlete-register';
 import { columnTeamName, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
-import { teamCodeFromName } from '../../domain/team-code';
+import { teamCodeFromName, teamNameKey } from '../../domain/team-code';
 
 export interface ImportResult {
   imported: number;
@@ -31,26 +31,27 @@ export interface ImportRun {
   newTeam: TeamInput | null;
   /** The wizard's team list; the teams the import creates are appended to it. */
   teams: ImportTeam[];
+  /** The code each new team of the team column is made with (the preview's). */
+  newTeamCodes: ReadonlyMap<string, string>;
   races: readonly (RaceFilters & { id: number })[];
   autoAllocateOnImport: boolean;
   onProgress?: (progress: ImportProgress) => void;
 }
 
-/** A team named by the team column: the one made earlier in this run, else a new one, else the list's holder of its code. */
+/** A team named by the team column: the one made earlier in this run, else a new one with the preview's code. */
 async function columnTeam(run: ImportRun, name: string, made: Map<string, number>): Promise<number | null> {
   const known = made.get(name);
   if (known !== undefined) return known;
-  const short_code = teamCodeFromName(name);
+  const short_code = run.newTeamCodes.get(name) ?? teamCodeFromName(name);
   let id: number | null;
   try {
     id = await createTeam(run.meetingId, { name, short_code });
     run.teams.push({ id, name, short_code });
   } catch (error) {
     if (!isRowProblem(error)) throw error;
-    // Another team already holds the code: its rows join that team.
-    const lowerName = name.toLowerCase();
-    const holder = run.teams.find((team) => team.short_code.toUpperCase() === short_code || team.name.toLowerCase() === lowerName);
-    id = holder?.id ?? null;
+    // Refused: a team of that name is there already. One of another name never takes these rows.
+    const key = teamNameKey(name);
+    id = run.teams.find((team) => teamNameKey(team.name) === key)?.id ?? null;
   }
   if (id !== null) made.set(name, id);
   return id;
