@@ -11,6 +11,7 @@
 #include "platform/webview_gtk/asset_scheme.hpp"
 #include "platform/webview_gtk/automation.hpp"
 #include "platform/webview_gtk/compositing_policy.hpp"
+#include "platform/webview_gtk/developer_extras.hpp"
 #include "platform/webview_gtk/downloads.hpp"
 #include "platform/webview_gtk/gtk_dialogs.hpp"
 #include "platform/webview_gtk/gtk_links.hpp"
@@ -59,6 +60,7 @@ class DesktopFrontend final : public Frontend {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               manager, "is-controlled-by-automation", automated, nullptr));
     apply_compositing_policy(view);
+    apply_developer_extras(webkit_web_view_get_settings(view));
     channel_ = std::make_unique<ScriptChannel>(manager, view, router, config.window.label);
     print_page_setup_ = std::make_unique<PrintPageSetup>(manager, view, automated);
     g_object_unref(manager);
