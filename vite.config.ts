@@ -2,6 +2,7 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { fileURLToPath } from 'node:url';
+import { INTERFACE_TEST_WORKERS } from './tests/support/worker-counts';
 
 export default defineConfig({
   root: 'ui',
@@ -21,6 +22,7 @@ export default defineConfig({
   test: {
     root: '.',
     environment: 'node',
+    maxWorkers: INTERFACE_TEST_WORKERS,
     projects: [
       {
         extends: true,
