@@ -7,9 +7,10 @@ import { SCREEN_TEST_WORKERS } from './tests/support/worker-counts';
 export default defineConfig({
   testDir: 'tests/e2e',
   outputDir: 'build/e2e-results',
-  // Each test has one limit, sized for its whole run (30 s, or its own test.setTimeout), and every
+  // Each test has one limit, sized for its whole run (60 s, or its own test.setTimeout), and every
   // expectation waits for its state within it: a loaded machine only takes longer to get there.
-  timeout: 30_000,
+  // A test takes 5 to 25 s on an idle machine; the limit leaves room for a busy one.
+  timeout: 60_000,
   expect: { timeout: 0 },
   fullyParallel: true,
   workers: SCREEN_TEST_WORKERS,

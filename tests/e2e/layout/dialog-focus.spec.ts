@@ -30,9 +30,6 @@ const tabStops = (box: Locator) =>
   );
 
 test.describe('every modal dialog owns the keyboard while it is open', () => {
-  // Each test presses round a dialog over a page that holds a 10,000-character name.
-  test.describe.configure({ timeout: 60_000 });
-
   for (const c of DIALOGS) {
     test(`the ${c.name} dialog`, async ({ readyPage: page, vexo }) => {
       const m = await seedLongMeeting(vexo);

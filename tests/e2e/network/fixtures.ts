@@ -90,8 +90,8 @@ export const test = base.extend<{
     }
   },
   pairOptions: [{}, { option: true }],
-  // Two programs and two saves take longer than a test's own 30 s on a busy machine, before the
-  // test could have given itself more: the set-up has a limit of its own.
+  // Two programs and two saves, before the test could give itself more time: the set-up has a
+  // limit of its own.
   connectedPair: [
     async ({ readyPage, vexo, startProgram, pairOptions }, use) => {
       const workstation = await startProgram();
