@@ -38,7 +38,7 @@ const names = (pages: (PrintedLabel | null)[][]) => pages.map((cells) => cells.m
 const info = (page: Page) => page.locator('p.info');
 
 test.describe('labels', () => {
-  test('by team, each team starts a new readyPage: page, teams in name order and athletes without a team last', async ({ page, vexo }) => {
+  test('by team, each team starts a new page, teams in name order and athletes without a team last', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
