@@ -2,7 +2,6 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { fileURLToPath } from 'node:url';
-import { INTERFACE_TEST_WORKERS } from './tests/support/worker-counts';
 
 export default defineConfig({
   root: 'ui',
@@ -22,7 +21,6 @@ export default defineConfig({
   test: {
     root: '.',
     environment: 'node',
-    maxWorkers: INTERFACE_TEST_WORKERS,
     // Limits for a test that hangs: a busy machine transforms and imports a file's module graph
     // many times slower than an idle one, which a fresh graph per test (vi.resetModules) repeats.
     testTimeout: 20_000,
