@@ -21,6 +21,10 @@ export default defineConfig({
   test: {
     root: '.',
     environment: 'node',
+    // Limits for a test that hangs: a busy machine transforms and imports a file's module graph
+    // many times slower than an idle one, which a fresh graph per test (vi.resetModules) repeats.
+    testTimeout: 20_000,
+    hookTimeout: 30_000,
     projects: [
       {
         extends: true,
@@ -32,8 +36,6 @@ export default defineConfig({
           name: 'native',
           include: ['ui/**/*.native.test.ts'],
           setupFiles: ['tests/support/native-bridge-setup.ts'],
-          testTimeout: 20_000,
-          hookTimeout: 30_000,
         },
       },
     ],

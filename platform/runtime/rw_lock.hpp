@@ -80,6 +80,12 @@ class AsyncRwLock {
     co_return WriteGuard(*this);
   }
 
+  // Tasks queued for the lock; what a test waits on before it lets the holder go.
+  std::size_t waiting() const {
+    std::lock_guard guard(mutex_);
+    return waiters_.size();
+  }
+
  private:
   // A queued task. When the lock passes to it, it is already the owner; it only has to resume.
   struct Waiter {
@@ -187,7 +193,7 @@ class AsyncRwLock {
     for (auto& waiter : woken) waiter->wake(*this);
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::deque<std::unique_ptr<Waiter>> waiters_;
   std::size_t readers_ = 0;
   bool writer_ = false;

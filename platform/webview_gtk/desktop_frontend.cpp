@@ -12,6 +12,7 @@
 #include "platform/webview_gtk/automation.hpp"
 #include "platform/webview_gtk/close_guard.hpp"
 #include "platform/webview_gtk/compositing_policy.hpp"
+#include "platform/webview_gtk/developer_extras.hpp"
 #include "platform/webview_gtk/display_restart.hpp"
 #include "platform/webview_gtk/downloads.hpp"
 #include "platform/webview_gtk/gtk_dialogs.hpp"
@@ -61,6 +62,7 @@ class DesktopFrontend final : public Frontend {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               manager, "is-controlled-by-automation", automated, nullptr));
     apply_compositing_policy(view);
+    apply_developer_extras(webkit_web_view_get_settings(view));
     channel_ = std::make_unique<ScriptChannel>(manager, view, router, config.window.label);
     print_page_setup_ = std::make_unique<PrintPageSetup>(manager, view, automated);
     display_restart_ = std::make_unique<DisplayRestart>(view, manager, app_uri(config.window.start_page));

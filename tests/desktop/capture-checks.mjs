@@ -75,7 +75,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
     );
     await eventually(
       async () => ((await driver.executeScript('return document.activeElement?.classList.contains("scan-field") === true')) ? true : undefined),
-      { what: 'the capture screen with its scan field focused', ms: 15_000 },
+      { what: 'the capture screen with its scan field focused' },
     );
     // Every notification and every click the page sees, in order, kept for the figures.
     await driver.executeScript(`
@@ -184,7 +184,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
       const queue = [...bibs];
       const button = (text) => ({ click: () => pointOf(driver, origin, 'button', text) });
       // The mouse may lag behind on a busy machine: what depends on a click waits until it has landed.
-      const landed = (probe, what) => () => eventually(async () => ((await driver.executeScript(probe)) ? true : undefined), { what, ms: 15_000 });
+      const landed = (probe, what) => () => eventually(async () => ((await driver.executeScript(probe)) ? true : undefined), { what });
       const boxShown = landed('return document.querySelector(".capture-confirm") !== null', 'the confirmation box');
       const boxButton = (text) => ({
         click: () => pointOf(driver, origin, '.capture-confirm button', text),

@@ -122,7 +122,6 @@ check('full disk: a race day is set up in the window’s database', async () => 
   await page(`history.pushState(null, '', '/meeting/${meetingId}/capture/${raceId}'); dispatchEvent(new PopStateEvent('popstate'));`);
   await eventually(async () => ((await page('return document.activeElement?.classList.contains("scan-field") === true')) ? true : undefined), {
     what: 'the capture screen with its scan field focused',
-    ms: 15_000,
   });
   await page(`window.__toasts = [];
     new MutationObserver((changes) => {

@@ -42,8 +42,9 @@ export async function runChecks() {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Polls until `probe` returns something other than undefined, or fails after `ms`.
-export async function eventually(probe, { ms = 5000, what = 'the condition' } = {}) {
+// Polls until `probe` returns something other than undefined, or fails after `ms`: a limit for a
+// state that never comes, long enough that a loaded machine only takes longer to reach it.
+export async function eventually(probe, { ms = 20_000, what = 'the condition' } = {}) {
   const end = Date.now() + ms;
   let last;
   for (;;) {

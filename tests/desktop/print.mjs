@@ -121,7 +121,7 @@ async function learnTheWay() {
           const found = await driver.findElement(By.xpath(step.xpath));
           return (await found.isDisplayed()) && (await found.isEnabled()) ? found : undefined;
         },
-        { what: step.xpath, ms: 10_000 },
+        { what: step.xpath },
       );
       const rect = await button.getRect();
       points.push({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
@@ -134,7 +134,7 @@ async function learnTheWay() {
             for (const notice of notices) if ((await notice.getText()).includes(AUTOMATED_PRINT)) return true;
             return undefined;
           },
-          { what: `"${AUTOMATED_PRINT}" after ${step.print}`, ms: 10_000 },
+          { what: `"${AUTOMATED_PRINT}" after ${step.print}` },
         );
       }
       await sleep(300);

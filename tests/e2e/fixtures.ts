@@ -17,6 +17,9 @@
  *   The page drops the key from its address, so to start on another path open
  *   `vexo.urlFor('/path')` (a reload or a bare page.goto(path) has no key). Navigation inside the
  *   interface keeps it.
+ * - `readyPage`: that page once the interface has set its database up and shown the meeting list
+ *   (whenReady in support/app-data.ts): where a test starts that writes its rows straight into
+ *   the database. `async ({ readyPage: page, vexo }) => …` keeps the name `page`.
  * - Dialogs are real browser dialogs: the page's confirm and alert, and the dialog bridge's
  *   message/ask/confirm, show Chromium's own dialog. Playwright dismisses dialogs nobody handles
  *   (confirm answers false); answer one with page.once('dialog', (d) => d.accept()).
@@ -27,11 +30,12 @@
  *   page.evaluate(([c, a]) => window.__VEXO_INVOKE__!(c, a), ['get_network_status', {}]).
  * - The binary is $VEXO_BIN, else <repo>/build/vexo.
  */
-import { test as base, expect, type BrowserContext } from '@playwright/test';
+import { test as base, expect, type BrowserContext, type Page } from '@playwright/test';
 import { startVexoServer, type StartOptions, type VexoServer } from '../support/vexo-server';
+import { whenReady } from './support/app-data';
 
 export const test = base.extend<
-  { vexo: VexoServer; vexoStarting: Promise<VexoServer>; vexoOptions: StartOptions; ownContext: boolean },
+  { vexo: VexoServer; vexoStarting: Promise<VexoServer>; vexoOptions: StartOptions; ownContext: boolean; readyPage: Page },
   { sharedContext: BrowserContext }
 >({
   ownContext: [false, { option: true }],
@@ -71,6 +75,10 @@ export const test = base.extend<
       if (ownContext) await context.close();
       else await Promise.all(context.pages().map((open) => open.close()));
     }
+  },
+  readyPage: async ({ page, vexo }, use) => {
+    await whenReady(page, vexo);
+    await use(page);
   },
 });
 

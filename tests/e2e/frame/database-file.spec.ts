@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { SmallDisk } from '../../support/small-disk';
 import { startVexoServer, type VexoServer } from '../../support/vexo-server';
 import { test, expect } from '../fixtures';
-import { insertMeeting, sql, whenReady } from './meeting-data';
+import { insertMeeting, sql } from './meeting-data';
 
 const PAGE = 4096;
 const sha = (bytes: Buffer) => createHash('sha256').update(bytes).digest('hex');
@@ -32,10 +32,9 @@ const FILES: [string, (vexo: VexoServer) => Promise<Buffer>, RegExp][] = [
 test.describe('a meeting file that cannot be used', () => {
   for (const [name, make, sqliteText] of FILES) {
     test(`${name} is named on the meeting list and the archive with SQLite's text, never shown as empty, and left as it was`, async ({
-      page,
+      readyPage: page,
       vexo,
     }) => {
-      await whenReady(page, vexo);
       const bytes = await make(vexo);
       let appDir = '';
       const broken = await startVexoServer({
@@ -94,10 +93,9 @@ const DISKS: DiskCase[] = [
 test.describe('a meeting file on a disk that cannot be written', () => {
   for (const { name, disk, spoil, mend, sqliteText } of DISKS) {
     test(`is named as possibly sound while its disk is ${name}, and takes writes once the disk is mended, without a restart`, async ({
-      page,
+      readyPage: page,
       vexo,
     }) => {
-      await whenReady(page, vexo);
       await insertMeeting(vexo, { name: 'Spring XC', date: '2030-03-01' });
       await sql(vexo, 'PRAGMA wal_checkpoint(TRUNCATE)');
       const bytes = readFileSync(join(vexo.appDir, 'vexo.db'));
@@ -136,8 +134,7 @@ test.describe('a meeting file on a disk that cannot be written', () => {
   }
 });
 
-test('a file damaged while the program runs is named on the meeting list, never shown as empty', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a file damaged while the program runs is named on the meeting list, never shown as empty', async ({ readyPage: page, vexo }) => {
   const file = damaged(await meetingFile(vexo));
   await page.getByRole('link', { name: 'Archive' }).click();
   await page.getByRole('link', { name: 'Meetings' }).click();

@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { insertAthlete, insertMeeting, insertRace, reopen, whenReady } from './meeting-data';
+import { insertAthlete, insertMeeting, insertRace, reopen } from './meeting-data';
 
 const LOGO = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4"/>').toString('base64');
 
@@ -34,8 +34,7 @@ const entry = (page: Page, name: string) =>
     .getByRole('navigation')
     .getByRole('button', { name: new RegExp(`^${name}`) });
 
-test('opening a meeting swaps in the meeting sidebar with its summary and entries', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('opening a meeting swaps in the meeting sidebar with its summary and entries', async ({ readyPage: page, vexo }) => {
   await meetingWithRaces(vexo);
   await reopen(page, vexo, '/');
   await openMeeting(page, 'Hillcrest XC');
@@ -67,8 +66,7 @@ test('opening a meeting swaps in the meeting sidebar with its summary and entrie
   await expect(sidebar.getByText('Cross Country')).toHaveCount(0);
 });
 
-test('the active race defaults to the first active one and Capture and Results open it', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the active race defaults to the first active one and Capture and Results open it', async ({ readyPage: page, vexo }) => {
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByTitle('Back to all meetings')).toBeVisible();
@@ -90,8 +88,7 @@ test('the active race defaults to the first active one and Capture and Results o
   await expect(page).toHaveURL(new RegExp(`/meeting/${id}/print$`));
 });
 
-test('the race picker lists the races, picks one for Capture or Results, and closes', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the race picker lists the races, picks one for Capture or Results, and closes', async ({ readyPage: page, vexo }) => {
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   const pickers = sidebarOf(page).getByRole('button', { name: 'Pick race' });
@@ -128,8 +125,7 @@ test('the race picker lists the races, picks one for Capture or Results, and clo
   await expect(picker).toHaveCount(0);
 });
 
-test('set-up entries write the view and go to the set-up screen only when elsewhere', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('set-up entries write the view and go to the set-up screen only when elsewhere', async ({ readyPage: page, vexo }) => {
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByRole('region', { name: 'Athletes' })).toBeVisible();
@@ -153,8 +149,7 @@ test('set-up entries write the view and go to the set-up screen only when elsewh
   }
 });
 
-test('leaving the meeting forgets it, by the home button or by any other path', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('leaving the meeting forgets it, by the home button or by any other path', async ({ readyPage: page, vexo }) => {
   const { id, races } = await meetingWithRaces(vexo);
   await reopen(page, vexo, '/');
   await openMeeting(page, 'Hillcrest XC');
@@ -181,8 +176,7 @@ test('leaving the meeting forgets it, by the home button or by any other path', 
   await expect(entry(page, 'Athletes')).toHaveAttribute('aria-current', 'true');
 });
 
-test('a meeting without races: Capture and Results go nowhere until a race exists', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a meeting without races: Capture and Results go nowhere until a race exists', async ({ readyPage: page, vexo }) => {
   const id = await insertMeeting(vexo, { name: 'Empty Meet', date: '2025-03-15' });
   await reopen(page, vexo, `/meeting/${id}`);
   await expect(page.getByTitle('Back to all meetings')).toBeVisible();

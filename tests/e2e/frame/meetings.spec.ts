@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process';
 import type { Locator, Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { sidewaysFaults } from '../layout/layout-checks';
-import { count, dmy, insertAthlete, insertMeeting, insertRace, localDate, reopen, sql, whenReady } from './meeting-data';
+import { count, dmy, insertAthlete, insertMeeting, insertRace, localDate, reopen, sql } from './meeting-data';
 
 // A 2 × 1 PNG, so the logo that comes back can be compared byte for byte.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGNgYPj/n4GBgQEADfwB/4bqJfoAAAAASUVORK5CYII=', 'base64');
@@ -44,8 +44,7 @@ test.describe('meeting list', () => {
     }
   });
 
-  test('creates a meeting with a logo chosen in the file chooser', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('creates a meeting with a logo chosen in the file chooser', async ({ readyPage: page, vexo }) => {
     await page.getByRole('button', { name: '+ New Meeting' }).first().click();
     const form = dialog(page);
     const create = form.getByRole('button', { name: 'Create Meeting' });
@@ -87,8 +86,7 @@ test.describe('meeting list', () => {
     ]);
   });
 
-  test('a name of blanks counts as filled; closing the dialog any way saves nothing', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a name of blanks counts as filled; closing the dialog any way saves nothing', async ({ readyPage: page, vexo }) => {
     const open = page.getByRole('button', { name: '+ New Meeting' }).first();
     for (const close of [
       () => dialog(page).getByRole('button', { name: 'Cancel' }).click(),
@@ -107,8 +105,7 @@ test.describe('meeting list', () => {
     expect(await count(vexo, 'SELECT COUNT(*) AS n FROM meetings')).toBe(0);
   });
 
-  test('edits a meeting: the dialog holds its values, Remove drops the logo', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('edits a meeting: the dialog holds its values, Remove drops the logo', async ({ readyPage: page, vexo }) => {
     const id = await insertMeeting(vexo, { name: 'Winter League', date: '2025-06-01', venue: 'Dam Road', logo: PNG_URL });
     await sql(vexo, "UPDATE meetings SET notes = 'Cold' WHERE id = ?", [id]);
     await insertAthlete(vexo, id, 'Ben');
@@ -139,8 +136,7 @@ test.describe('meeting list', () => {
     await expect(card(page, 'Winter League')).toHaveCount(0);
   });
 
-  test('Replace in the edit dialog takes a new logo', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('Replace in the edit dialog takes a new logo', async ({ readyPage: page, vexo }) => {
     const svg = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"/>').toString('base64');
     await insertMeeting(vexo, { name: 'Logo Swap', date: '2025-06-01', logo: svg });
     await reopen(page, vexo, '/');
@@ -151,10 +147,7 @@ test.describe('meeting list', () => {
     await expect(card(page, 'Logo Swap').locator('img')).toHaveAttribute('src', PNG_URL);
   });
 
-  test('a logo file that is not an image is refused with a message; a large photo is stored scaled to fit 512 px', async ({ page, vexo }) => {
-    // The photo is decoded, scaled and encoded again in the page.
-    test.slow();
-    await whenReady(page, vexo);
+  test('a logo file that is not an image is refused with a message; a large photo is stored scaled to fit 512 px', async ({ readyPage: page, vexo }) => {
     await page.getByRole('button', { name: '+ New Meeting' }).first().click();
     const form = dialog(page);
     await fillMeeting(page, { name: 'Big Logo', date: '2025-07-01', venue: 'Hill Farm' });
@@ -191,8 +184,7 @@ test.describe('meeting list', () => {
     expect(size).toEqual([512, 384]);
   });
 
-  test('sorts by the date value, newest first, undated last', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('sorts by the date value, newest first, undated last', async ({ readyPage: page, vexo }) => {
     await insertMeeting(vexo, { name: 'March', date: '2024-03-01' });
     await insertMeeting(vexo, { name: 'Undated', date: '' });
     await insertMeeting(vexo, { name: 'April', date: '15/04/2024' });
@@ -201,9 +193,8 @@ test.describe('meeting list', () => {
     await expect(page.getByText('3 meetings', { exact: true })).toBeVisible();
   });
 
-  test('a long unbroken venue is cut with an ellipsis inside its card, its whole text as the tooltip', async ({ page, vexo }) => {
+  test('a long unbroken venue is cut with an ellipsis inside its card, its whole text as the tooltip', async ({ readyPage: page, vexo }) => {
     const venue = `Venue ${'x'.repeat(80)}`;
-    await whenReady(page, vexo);
     await insertMeeting(vexo, { name: 'Long Venue', date: '2025-05-01', venue });
     await insertMeeting(vexo, { name: 'Archived Venue', date: '2024-05-01', venue, status: 'archived' });
     for (const [path, name] of [
@@ -218,8 +209,7 @@ test.describe('meeting list', () => {
     }
   });
 
-  test('archiving is allowed only after the meeting date, and asks first', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('archiving is allowed only after the meeting date, and asks first', async ({ readyPage: page, vexo }) => {
     await insertMeeting(vexo, { name: 'Today Cup', date: localDate(0) });
     await insertMeeting(vexo, { name: 'Last Week', date: localDate(-7) });
     await reopen(page, vexo, '/');
@@ -262,8 +252,7 @@ test.describe('meeting list', () => {
     await expect(card(page, 'Last Week')).toContainText(dmy(localDate(-7)));
   });
 
-  test('deleting asks in danger style and removes the meeting with everything in it', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('deleting asks in danger style and removes the meeting with everything in it', async ({ readyPage: page, vexo }) => {
     const keep = await insertMeeting(vexo, { name: 'Keep Me', date: '2025-01-01' });
     const gone = await insertMeeting(vexo, { name: 'Gone Soon', date: '2025-02-01' });
     for (const id of [keep, gone]) {
@@ -298,8 +287,7 @@ test.describe('meeting list', () => {
     expect(await count(vexo, 'SELECT COUNT(*) AS n FROM finishes')).toBe(1);
   });
 
-  test('a failed change shows the database text alone and leaves the list as it was', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a failed change shows the database text alone and leaves the list as it was', async ({ readyPage: page, vexo }) => {
     await insertMeeting(vexo, { name: 'Locked', date: '2025-01-01' });
     await sql(vexo, "CREATE TRIGGER keep_meetings BEFORE DELETE ON meetings BEGIN SELECT RAISE(ABORT, 'meetings are locked'); END");
     await reopen(page, vexo, '/');
@@ -319,10 +307,9 @@ test.describe('meeting list', () => {
   });
 
   test('a failed load shows "Could not load meetings: " with the database text, and a file it cannot set up is never shown as empty', async ({
-    page,
+    readyPage: page,
     vexo,
   }) => {
-    await whenReady(page, vexo);
     // A view where a table belongs: the start-up set-up of the tables fails on the real file.
     await sql(vexo, 'DROP TABLE finishes');
     await sql(vexo, 'CREATE VIEW finishes AS SELECT 1 AS race_id');
@@ -348,8 +335,7 @@ test.describe('archive', () => {
     await expect(page.getByRole('main').getByRole('button')).toHaveCount(0);
   });
 
-  test('lists archived meetings dimmed, opens, restores and deletes them after a yes', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('lists archived meetings dimmed, opens, restores and deletes them after a yes', async ({ readyPage: page, vexo }) => {
     const back = await insertMeeting(vexo, { name: 'Coming Back', date: '2024-05-01', status: 'archived' });
     await insertMeeting(vexo, { name: 'For Good', date: '2024-06-01', status: 'archived' });
     await insertMeeting(vexo, { name: 'Still Active', date: '2024-07-01' });
@@ -389,8 +375,7 @@ test.describe('archive', () => {
     await expect(page.getByRole('article')).toHaveText([/Still Active/, /Coming Back/]);
   });
 
-  test('Open leads to the meeting set-up screen of an archived meeting', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('Open leads to the meeting set-up screen of an archived meeting', async ({ readyPage: page, vexo }) => {
     const id = await insertMeeting(vexo, { name: 'Old Champs', date: '2023-01-01', status: 'archived' });
     await reopen(page, vexo, '/archive');
     await card(page, 'Old Champs').getByRole('button', { name: 'Open' }).click();

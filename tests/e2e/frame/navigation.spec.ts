@@ -23,9 +23,8 @@ test.describe('global sidebar', () => {
     await expect(sidebar.getByText('v0.1.0')).toBeVisible();
   });
 
-  test('each link leads to its screen and moves the highlight; back and forward follow', async ({ page, vexo }) => {
+  test('each link leads to its screen and moves the highlight; back and forward follow', async ({ readyPage: page, vexo }) => {
     const sidebar = page.getByRole('complementary');
-    await whenReady(page, vexo);
 
     await sidebar.getByRole('link', { name: 'Archive' }).click();
     await expect(page).toHaveURL(/\/archive$/);
@@ -47,8 +46,7 @@ test.describe('global sidebar', () => {
     await expect(sidebar.getByRole('link', { name: 'Settings' })).toHaveAttribute('aria-current', 'page');
   });
 
-  test('the archive badge counts archived meetings at start and keeps that count', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('the archive badge counts archived meetings at start and keeps that count', async ({ readyPage: page, vexo }) => {
     const yesterday = localDate(-1);
     await insertMeeting(vexo, { name: 'Old Cup', date: yesterday, status: 'archived' });
     await insertMeeting(vexo, { name: 'League 1', date: yesterday });
@@ -86,8 +84,7 @@ test.describe('global sidebar', () => {
 });
 
 test.describe('routes', () => {
-  test('every path of the route table leads to a screen, not the error page', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('every path of the route table leads to a screen, not the error page', async ({ readyPage: page, vexo }) => {
     const id = await insertMeeting(vexo, { name: 'Route Cup', date: '2025-03-15' });
     for (const path of [
       '/',
@@ -119,8 +116,7 @@ test.describe('routes', () => {
     });
   }
 
-  test('a screen that fails to load shows 500 and keeps the sidebar', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a screen that fails to load shows 500 and keeps the sidebar', async ({ readyPage: page, vexo }) => {
     const errors: string[] = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     await page.route(/\/_app\/AboutPage-[^/]+\.js$/, (route) => route.abort());

@@ -4,8 +4,7 @@ import { insertMeeting, localDate, reopen, sql, whenReady } from './meeting-data
 // The clock installed here is the browser context's, so these tests have one of their own.
 test.use({ ownContext: true });
 
-test('notifications stack in order, newest at the bottom, and each goes by its own timer', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('notifications stack in order, newest at the bottom, and each goes by its own timer', async ({ readyPage: page, vexo }) => {
   await insertMeeting(vexo, { name: 'Locked', date: localDate(-3) });
   await insertMeeting(vexo, { name: 'Past', date: localDate(-2) });
   await sql(
@@ -58,8 +57,7 @@ test('notifications stack in order, newest at the bottom, and each goes by its o
   await expect(boxes).toHaveCount(0);
 });
 
-test('notifications ignore clicks and never hide what is under them', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('notifications ignore clicks and never hide what is under them', async ({ readyPage: page, vexo }) => {
   await insertMeeting(vexo, { name: 'Past', date: localDate(-2) });
   await reopen(page, vexo, '/');
   await page.getByRole('article', { name: 'Past' }).getByRole('button', { name: '📦' }).click();

@@ -1,6 +1,5 @@
 import type { Locator, Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { whenReady } from '../support/app-data';
 import { DIALOGS, openDialog } from './dialogs';
 import { MEETING_NAME, seedLongMeeting } from './long-names';
 
@@ -32,8 +31,7 @@ const tabStops = (box: Locator) =>
 
 test.describe('every modal dialog owns the keyboard while it is open', () => {
   for (const c of DIALOGS) {
-    test(`the ${c.name} dialog`, async ({ page, vexo }) => {
-      await whenReady(page, vexo);
+    test(`the ${c.name} dialog`, async ({ readyPage: page, vexo }) => {
       const m = await seedLongMeeting(vexo);
       const opener = await openDialog(page, vexo, m, c);
       const box = c.dialog(page);
@@ -60,8 +58,7 @@ test.describe('every modal dialog owns the keyboard while it is open', () => {
     });
   }
 
-  test('Tab never reaches another card behind a deletion question, and the question keeps its meeting', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('Tab never reaches another card behind a deletion question, and the question keeps its meeting', async ({ readyPage: page, vexo }) => {
     const m = await seedLongMeeting(vexo);
     const opener = await openDialog(page, vexo, m, DIALOGS[0]);
     const question = page.getByRole('alertdialog');

@@ -6,7 +6,7 @@
 import type { Page, TestInfo } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { reopen, whenReady } from '../support/app-data';
+import { reopen } from '../support/app-data';
 import { DIALOGS, openDialog } from './dialogs';
 import { dialogButtonsOutside, sidewaysFaults } from './layout-checks';
 import { LONG_RACE, MEETING_NAME, openSetup, seedLongMeeting, type LongMeeting } from './long-names';
@@ -139,8 +139,7 @@ for (const size of SIZES) {
     test.describe.configure({ timeout: 90_000 });
 
     for (const screen of SCREENS) {
-      test(`the ${screen.name} screen stays inside the window`, async ({ page, vexo }, testInfo) => {
-        await whenReady(page, vexo);
+      test(`the ${screen.name} screen stays inside the window`, async ({ readyPage: page, vexo }, testInfo) => {
         const m = await seedLongMeeting(vexo);
         await screen.show(page, vexo, m);
         await keepScreenshot(page, testInfo, `${size.name}-${screen.name}`);
@@ -150,8 +149,7 @@ for (const size of SIZES) {
     }
 
     for (const c of DIALOGS) {
-      test(`the ${c.name} dialog keeps its buttons and its text in the window`, async ({ page, vexo }, testInfo) => {
-        await whenReady(page, vexo);
+      test(`the ${c.name} dialog keeps its buttons and its text in the window`, async ({ readyPage: page, vexo }, testInfo) => {
         const m = await seedLongMeeting(vexo);
         await openDialog(page, vexo, m, c);
         const dialog = c.dialog(page);

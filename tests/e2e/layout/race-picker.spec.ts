@@ -1,5 +1,5 @@
 import { test, expect } from '../fixtures';
-import { insertMeeting, insertRace, whenReady } from '../support/app-data';
+import { insertMeeting, insertRace } from '../support/app-data';
 import { LOGO, openSetup } from './long-names';
 
 // The cases the picker was seen out of sight in, and one with more races than the window holds.
@@ -11,11 +11,10 @@ const CASES = [
 
 for (const c of CASES) {
   test(`the open race picker is wholly in view at ${c.width} × ${c.height}, ${c.logo ? 'with' : 'without'} a logo, ${c.races} races`, async ({
-    page,
+    readyPage: page,
     vexo,
   }) => {
     await page.setViewportSize({ width: c.width, height: c.height });
-    await whenReady(page, vexo);
     const meetingId = await insertMeeting(vexo, { logo: c.logo ? LOGO : null });
     for (let i = 1; i <= c.races; i++) await insertRace(vexo, meetingId, { name: `Race ${i}`, start_time: '09:00', sequence_order: i });
     await openSetup(page, vexo, meetingId);

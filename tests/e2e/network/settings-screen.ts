@@ -41,7 +41,7 @@ export async function chooseNetwork(page: Page, choice: NetworkChoice): Promise<
  */
 export async function save(page: Page): Promise<string> {
   await page.getByRole('button', { name: '💾 Save Settings' }).click();
-  await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled({ timeout: 15_000 });
+  await expect(page.getByRole('button', { name: '💾 Save Settings' })).toBeEnabled();
   const outcome = page.locator('.toast').last();
   const type = (await outcome.getAttribute('class'))?.match(/toast-(\w+)/)?.[1];
   return `${type}: ${await outcome.locator('span').last().innerText()}`;

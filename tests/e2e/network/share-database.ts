@@ -1,6 +1,6 @@
 /** Two programs made host and workstation of one database over loopback, through their settings screens. */
 import type { Page } from '@playwright/test';
-import { expect } from './fixtures';
+import { expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
 import { freePort } from './loopback-ports';
 import { chip, chooseNetwork, openSettings, save } from './settings-screen';

@@ -10,12 +10,10 @@ async function rows<T>(vexo: VexoServer, query: string, values: unknown[] = []):
 }
 
 test.describe('two programs sharing one database over loopback', () => {
-  test('what the workstation creates and captures lands in the host file and the host results', async ({ page, vexo, startProgram }) => {
+  test('what the workstation creates and captures lands in the host file and the host results', async ({ page, vexo, connectedPair }) => {
     test.setTimeout(90_000);
-    const second = await startProgram();
-    const host = { page, vexo };
+    const { workstation: second, port } = connectedPair;
     const ws = second.page;
-    const port = await shareDatabase(host, second);
     await expect(chip(ws)).toHaveAttribute('title', `Connected to 127.0.0.1:${port}`);
     await expect(chip(page)).toHaveText('🏠 Host');
 
@@ -106,10 +104,9 @@ test.describe('two programs sharing one database over loopback', () => {
 });
 
 test.describe('settings of each machine', () => {
-  test("a connected workstation keeps its network role in its own file and leaves the host's alone", async ({ page, vexo, startProgram }) => {
+  test("a connected workstation keeps its network role in its own file and leaves the host's alone", async ({ page, vexo, connectedPair }) => {
     test.setTimeout(60_000);
-    const second = await startProgram();
-    const port = await shareDatabase({ page, vexo }, second);
+    const { workstation: second, port } = connectedPair;
 
     // Saved again while connected: the shared settings now travel to the host, the role stays home.
     await openSettings(second.page, second.vexo);
@@ -139,10 +136,9 @@ test.describe('settings of each machine', () => {
 });
 
 test.describe('a connected workstation whose page is loaded again', () => {
-  test("shows the host's meetings from its first statement, on the list and on a meeting's screen", async ({ page, vexo, startProgram }) => {
+  test("shows the host's meetings from its first statement, on the list and on a meeting's screen", async ({ vexo, connectedPair }) => {
     test.setTimeout(60_000);
-    const second = await startProgram();
-    await shareDatabase({ page, vexo }, second);
+    const second = connectedPair.workstation;
     const hostMeeting = await insertMeeting(vexo, { name: 'Host Championship' });
     await insertMeeting(second.vexo, { name: 'Local Practice' });
 
@@ -176,10 +172,13 @@ test.describe('a workstation whose host has gone', () => {
     return notLoaded;
   }
 
-  test("saving after a failed load stores only the network role and leaves the host's settings as they are", async ({ page, vexo, startProgram }) => {
+  test("saving after a failed load stores only the network role and leaves the host's settings as they are", async ({
+    vexo,
+    startProgram,
+    connectedPair,
+  }) => {
     test.setTimeout(90_000);
-    const ws = await startProgram();
-    const port = await shareDatabase({ page, vexo }, ws);
+    const { workstation: ws, port } = connectedPair;
     await vexo.stop();
     const notLoaded = await openWithoutHost(ws, port);
 
@@ -201,10 +200,9 @@ test.describe('a workstation whose host has gone', () => {
     await expect(ws.page.getByText('3 × 5 = 15 labels per page · 60 × 50 mm per label')).toBeVisible();
   });
 
-  test('switches back to host mode and works on its own file, without a restart', async ({ page, vexo, startProgram }) => {
+  test('switches back to host mode and works on its own file, without a restart', async ({ readyPage: page, vexo, startProgram }) => {
     test.setTimeout(90_000);
     const ws = await startProgram();
-    await whenReady(page, vexo);
     await whenReady(ws.page, ws.vexo);
     await insertMeeting(vexo, { name: 'Shared Cup' });
     await insertMeeting(ws.vexo, { name: 'Home Trials' });

@@ -2,7 +2,7 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { seedCentre } from './centre-data';
 import { capturePrints, printedDocuments } from './printed';
-import { select, sql, whenReady } from './print-data';
+import { select, sql } from './print-data';
 
 const LABEL_COLUMNS =
   'label_width_mm, label_height_mm, label_cols, label_rows, label_margin_top_mm, label_margin_bottom_mm, ' +
@@ -27,9 +27,8 @@ test.describe('label specification', () => {
   // Long walks through the editor; a busy machine needs the time.
   test.slow();
 
-  test('a meeting override is set, outlives a new global spec, and is cleared back to the global one', async ({ page, vexo }) => {
+  test('a meeting override is set, outlives a new global spec, and is cleared back to the global one', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await expect(banner(page)).toHaveText(/^\s*Label spec: 96×50mm · 2 cols × 5 rows\s*⚙ Edit Global Spec\s*\+ Meeting Override\s*$/);
@@ -79,8 +78,7 @@ test.describe('label specification', () => {
     expect((await printedDocuments(page))[0]).toContain('.pos-cell{height:52mm;');
   });
 
-  test('the override flag is read from the stored label specifications when the print centre opens', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('the override flag is read from the stored label specifications when the print centre opens', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await expect(banner(page)).not.toContainText('Meeting override');
@@ -94,10 +92,9 @@ test.describe('label specification', () => {
   });
 
   test('an override with the global values stays an override: the next visit shows it, and a new global spec passes it by', async ({
-    page,
+    readyPage: page,
     vexo,
   }) => {
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await page.getByRole('button', { name: '+ Meeting Override' }).click();
@@ -117,8 +114,7 @@ test.describe('label specification', () => {
     await expect(banner(page)).toContainText('Meeting override');
   });
 
-  test('the editor refuses a sheet that runs off A4, says by how much, and saves one that fits', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('the editor refuses a sheet that runs off A4, says by how much, and saves one that fits', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await page.getByRole('button', { name: '+ Meeting Override' }).click();
@@ -163,8 +159,10 @@ test.describe('label specification', () => {
     await expect(banner(page)).toContainText('Label spec: 63.5×38mm · 3 cols × 7 rows');
   });
 
-  test('the editor refuses what is out of bounds, empty or fractional, says why, and saves only values within bounds', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('the editor refuses what is out of bounds, empty or fractional, says why, and saves only values within bounds', async ({
+    readyPage: page,
+    vexo,
+  }) => {
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await page.getByRole('button', { name: '⚙ Edit Global Spec' }).click();
@@ -225,8 +223,7 @@ test.describe('label specification', () => {
     await expect(banner(page)).toContainText('Label spec: 210×50mm · 1 cols × 5 rows');
   });
 
-  test('✕, Cancel and the backdrop close the editor without saving; a click inside does not', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('✕, Cancel and the backdrop close the editor without saving; a click inside does not', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
 
@@ -251,8 +248,7 @@ test.describe('label specification', () => {
     await expect(editor(page).getByLabel('Rows per page')).toHaveValue('5');
   });
 
-  test('a failed save keeps the editor open as typed; a failed clear changes nothing', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a failed save keeps the editor open as typed; a failed clear changes nothing', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await sql(vexo, "CREATE TRIGGER lock_labels BEFORE UPDATE ON meetings BEGIN SELECT RAISE(ABORT, 'label columns are locked'); END");

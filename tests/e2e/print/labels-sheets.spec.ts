@@ -2,7 +2,6 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { seedCentre } from './centre-data';
 import { capturePrints, printFrames, printedDocuments } from './printed';
-import { whenReady } from './print-data';
 
 async function openView(page: Page, url: string, view: '🏷 Labels' | '📄 Sheets'): Promise<void> {
   await page.goto(url);
@@ -39,9 +38,8 @@ const names = (pages: (PrintedLabel | null)[][]) => pages.map((cells) => cells.m
 const info = (page: Page) => page.locator('p.info');
 
 test.describe('labels', () => {
-  test('by team, each team starts a new page, teams in name order and athletes without a team last', async ({ page, vexo }) => {
+  test('by team, each team starts a new page, teams in name order and athletes without a team last', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     await expect(page.getByRole('heading', { name: 'Athlete Barcodes Labels' })).toBeVisible();
@@ -74,8 +72,7 @@ test.describe('labels', () => {
     ]);
   });
 
-  test('a team filter narrows the labels and the athlete list, and "✕ Clear" lifts it', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a team filter narrows the labels and the athlete list, and "✕ Clear" lifts it', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const team = page.getByLabel('Filter by team');
@@ -104,9 +101,8 @@ test.describe('labels', () => {
     await expect(info(page)).toContainText('8 labels will be printed.');
   });
 
-  test('a race filter selects whom its filters admit, entered or not', async ({ page, vexo }) => {
+  test('a race filter selects whom its filters admit, entered or not', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const race = page.getByLabel('Filter by race');
@@ -129,9 +125,8 @@ test.describe('labels', () => {
     ]);
   });
 
-  test('"🖨 Print Labels" is disabled while no label would print', async ({ page, vexo }) => {
+  test('"🖨 Print Labels" is disabled while no label would print', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const print = page.getByRole('button', { name: '🖨 Print Labels' });
@@ -149,9 +144,8 @@ test.describe('labels', () => {
     expect(names(await labelPages(page, (await printedDocuments(page))[0]))).toEqual([['Cole, Zac', 'Dube, Lia', 'Evans, Ann']]);
   });
 
-  test('a single late entry prints alone and clears the team and race filters', async ({ page, vexo }) => {
+  test('a single late entry prints alone and clears the team and race filters', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const team = page.getByLabel('Filter by team');
@@ -197,9 +191,8 @@ test.describe('labels', () => {
 });
 
 test.describe('collecting sheets', () => {
-  test('copies per race decide what prints; "Set at least 1 copy for a race" when none has one', async ({ page, vexo }) => {
+  test('copies per race decide what prints; "Set at least 1 copy for a race" when none has one', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '📄 Sheets');
     await expect(page.getByText('Set how many copies to print per race. Cell size matches your label spec (96×50mm).')).toBeVisible();

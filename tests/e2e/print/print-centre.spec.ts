@@ -2,7 +2,7 @@ import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import { seedCentre } from './centre-data';
 import { capturePrints, printedDocuments } from './printed';
-import { insertMeeting, openInApp, sql, whenReady } from './print-data';
+import { insertMeeting, openInApp, sql } from './print-data';
 
 async function openCentre(page: Page, url: string): Promise<void> {
   await page.goto(url);
@@ -10,9 +10,8 @@ async function openCentre(page: Page, url: string): Promise<void> {
 }
 
 test.describe('print centre', () => {
-  test('opens on the programme of the meeting, in running order, under a header that stays put', async ({ page, vexo }) => {
+  test('opens on the programme of the meeting, in running order, under a header that stays put', async ({ readyPage: page, vexo }) => {
     await capturePrints(page);
-    await whenReady(page, vexo);
     const { meetingId } = await seedCentre(vexo);
     const logo = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2"/>').toString('base64');
     await sql(vexo, 'UPDATE meetings SET logo = ? WHERE id = ?', [logo, meetingId]);
@@ -54,8 +53,7 @@ test.describe('print centre', () => {
     await expect(page).toHaveURL(new RegExp(`/meeting/${meetingId}$`));
   });
 
-  test('without races every view says so and nothing can be printed', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('without races every view says so and nothing can be printed', async ({ readyPage: page, vexo }) => {
     const meetingId = await insertMeeting(vexo);
     await openCentre(page, vexo.urlFor(`/meeting/${meetingId}/print`));
     await expect(page.getByText('No races added to this meeting yet.')).toBeVisible();
@@ -68,15 +66,13 @@ test.describe('print centre', () => {
     await expect(page.getByRole('button', { name: '🖨 Print All Sheets' })).toBeDisabled();
   });
 
-  test('"Meeting not found" for a meeting that does not exist', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('"Meeting not found" for a meeting that does not exist', async ({ readyPage: page, vexo }) => {
     await page.goto(vexo.urlFor('/meeting/404/print'));
     await expect(page.getByText('Meeting not found')).toBeVisible();
     await expect(page.getByRole('tab')).toHaveCount(0);
   });
 
-  test('a failed load says "Load error: " and shows what it read', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a failed load says "Load error: " and shows what it read', async ({ readyPage: page, vexo }) => {
     const { meetingId } = await seedCentre(vexo);
     // Opened from inside the interface, so no fresh start recreates the table.
     await sql(vexo, 'DROP TABLE race_entries');

@@ -3,7 +3,7 @@ import type { Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
 import { enter } from '../support/app-data';
 
-export { enter, insertAthlete, insertMeeting, insertRace, insertTeam, select, sql, whenReady, type AthleteFields } from '../support/app-data';
+export { enter, insertAthlete, insertMeeting, insertRace, insertTeam, select, sql, type AthleteFields } from '../support/app-data';
 
 /** Moves the interface to `path` the way its own links do, without loading the page afresh. */
 export async function openInApp(page: Page, path: string): Promise<void> {

@@ -1,12 +1,11 @@
 import { test, expect } from '../fixtures';
 import { capturePrints, printedDocuments } from './printed';
-import { insertAthlete, insertMeeting, insertRace, openInApp, sql, whenReady } from './print-data';
+import { insertAthlete, insertMeeting, insertRace, openInApp, sql } from './print-data';
 
 const rowTexts = (page: import('@playwright/test').Page) =>
   page.locator('tbody tr').evaluateAll((rows) => rows.map((row) => [...row.children].map((cell) => (cell as HTMLElement).innerText.trim())));
 
-test('the programme page lists the races in running order and opens the meeting in the sidebar', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the programme page lists the races in running order and opens the meeting in the sidebar', async ({ readyPage: page, vexo }) => {
   const id = await insertMeeting(vexo, { name: 'Spring XC', date: '2025-03-15', venue: 'Riverside Fields' });
   await insertRace(vexo, id, { name: 'Late', start_time: '09:30', sequence_order: 3, distance_km: 5 });
   await insertRace(vexo, id, { name: 'Untimed', start_time: null, sequence_order: 1, distance_km: 3 });
@@ -43,9 +42,8 @@ test('the programme page lists the races in running order and opens the meeting 
   await expect(sidebar.getByText('Spring XC')).toBeVisible();
 });
 
-test('"🖨 Print Programme" prints the page\'s own programme, names as typed', async ({ page, vexo }) => {
+test('"🖨 Print Programme" prints the page\'s own programme, names as typed', async ({ readyPage: page, vexo }) => {
   await capturePrints(page);
-  await whenReady(page, vexo);
   const name = 'Tom & Jerry\'s <Cup> "Final"';
   const logo = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2"/>').toString('base64');
   const id = await insertMeeting(vexo, { name, date: '2025-03-15', venue: 'Oak <Park>', logo });
@@ -90,9 +88,8 @@ test('"🖨 Print Programme" prints the page\'s own programme, names as typed', 
   });
 });
 
-test('a failed print call from the programme page says "Print failed: "', async ({ page, vexo }) => {
+test('a failed print call from the programme page says "Print failed: "', async ({ readyPage: page, vexo }) => {
   await capturePrints(page, { failPrints: true });
-  await whenReady(page, vexo);
   const id = await insertMeeting(vexo);
   await insertRace(vexo, id, { name: 'Open' });
   await page.goto(vexo.urlFor(`/meeting/${id}/program`));
@@ -100,8 +97,7 @@ test('a failed print call from the programme page says "Print failed: "', async 
   await expect(page.getByText('Print failed: no printer attached')).toBeVisible();
 });
 
-test('without races the programme is an empty state and cannot be printed', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('without races the programme is an empty state and cannot be printed', async ({ readyPage: page, vexo }) => {
   const id = await insertMeeting(vexo);
   await page.goto(vexo.urlFor(`/meeting/${id}/program`));
   await expect(page.getByRole('heading', { name: 'No races yet' })).toBeVisible();
@@ -109,15 +105,13 @@ test('without races the programme is an empty state and cannot be printed', asyn
   await expect(page.getByRole('button', { name: '🖨 Print Programme' })).toBeDisabled();
 });
 
-test('a meeting that does not exist is "Meeting not found."', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a meeting that does not exist is "Meeting not found."', async ({ readyPage: page, vexo }) => {
   await page.goto(vexo.urlFor('/meeting/999/program'));
   await expect(page.getByText('Meeting not found.')).toBeVisible();
   await expect(page.getByRole('button', { name: '🖨 Print Programme' })).toHaveCount(0);
 });
 
-test('when the races cannot be read the page says so and shows an empty programme', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('when the races cannot be read the page says so and shows an empty programme', async ({ readyPage: page, vexo }) => {
   const id = await insertMeeting(vexo, { name: 'Broken XC' });
   // The race list counts entries; without their table it fails. Opened from inside the
   // interface, so no fresh start recreates the table.

@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady } from './race-day-data';
+import { insertFinishes, seedRaceDay, sql, storedFinishes, toast } from './race-day-data';
 import { answerBox, bibsInOrder, confirmBox, listRows, openCapture, row, scanBurst, scanField } from './capture-page';
 import { routeCalls } from '../support/page-calls';
 
@@ -159,8 +159,7 @@ const cases: Case[] = [
 
 test.describe('after every action the next scan is recorded, and nothing else happens', () => {
   for (const c of cases) {
-    test(c.name, async ({ page, vexo }) => {
-      await whenReady(page, vexo);
+    test(c.name, async ({ readyPage: page, vexo }) => {
       const day = await seedRaceDay(vexo);
       await insertFinishes(vexo, day, unassignedPlaceTwo);
       await openCapture(page, vexo, day);
@@ -221,8 +220,7 @@ test.describe('scans made while a confirmation box is open wait, in sight, and a
     },
   ];
   for (const c of cases) {
-    test(`${c.button} answered ${c.yes ? 'yes' : 'no'}`, async ({ page, vexo }) => {
-      await whenReady(page, vexo);
+    test(`${c.button} answered ${c.yes ? 'yes' : 'no'}`, async ({ readyPage: page, vexo }) => {
       const day = await seedRaceDay(vexo);
       await insertFinishes(vexo, day, unassignedPlaceTwo);
       await openCapture(page, vexo, day);
@@ -245,8 +243,7 @@ test.describe('scans made while a confirmation box is open wait, in sight, and a
   }
 });
 
-test('undo removes the place named when it was pressed, and nothing when newer places were stored meanwhile', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('undo removes the place named when it was pressed, and nothing when newer places were stored meanwhile', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123],
@@ -291,8 +288,7 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     ['the page', (p) => p.getByRole('heading', { level: 1 }).click()],
   ];
   for (const [where, focus] of targets) {
-    test(`burst while ${where} has the focus`, async ({ page, vexo }) => {
-      await whenReady(page, vexo);
+    test(`burst while ${where} has the focus`, async ({ readyPage: page, vexo }) => {
       const day = await seedRaceDay(vexo);
       await insertFinishes(vexo, day, unassignedPlaceTwo);
       await openCapture(page, vexo, day);
@@ -316,8 +312,7 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     ['a mode button', (p) => p.getByRole('button', { name: '🏁 Finish Order' }).focus()],
   ];
   for (const [where, focus] of timeTargets) {
-    test(`a time label with a space, scanned while ${where} has the focus, is one scan`, async ({ page, vexo }) => {
-      await whenReady(page, vexo);
+    test(`a time label with a space, scanned while ${where} has the focus, is one scan`, async ({ readyPage: page, vexo }) => {
       const day = await seedRaceDay(vexo);
       await insertFinishes(vexo, day, unassignedPlaceTwo);
       await openCapture(page, vexo, day);
@@ -334,8 +329,7 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     });
   }
 
-  test('a burst while the race is still loading is recorded once it has loaded', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a burst while the race is still loading is recorded once it has loaded', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, unassignedPlaceTwo);
     let loaded!: () => void;
@@ -352,8 +346,7 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     await expect(scanField(page)).toHaveValue('');
   });
 
-  test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, unassignedPlaceTwo);
     await openCapture(page, vexo, day);

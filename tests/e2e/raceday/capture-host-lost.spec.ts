@@ -5,7 +5,6 @@
  */
 import type { Page } from '@playwright/test';
 import { expect, test, type Program } from '../network/fixtures';
-import { startRelay, type Relay } from '../network/host-relay';
 import { chip, chooseNetwork, save } from '../network/settings-screen';
 import { restartablePort } from '../network/loopback-ports';
 import { shareDatabase } from '../network/share-database';
@@ -65,12 +64,11 @@ async function expectStoredOnceInOrder(page: Page, vexo: VexoServer, day: RaceDa
 }
 
 test('a host killed in the middle of a burst: its missed scans stay listed through a reconnect and are each stored once, in order', async ({
-  page,
+  readyPage: page,
   vexo,
   startProgram,
 }) => {
   test.setTimeout(120_000);
-  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, runners(200, 40));
   const workstation = await startProgram();
   const ws = workstation.page;
@@ -125,7 +123,7 @@ test('a host killed in the middle of a burst: its missed scans stay listed throu
   expect((await listed(ws)).slice(kept.length)).toEqual(late.map((bib) => [`Bib ${label(bib)}`, WAITING]));
 
   await ws.getByRole('button', { name: 'Store all again' }).click();
-  await expect(notStored(ws)).toHaveCount(0, { timeout: 15_000 });
+  await expect(notStored(ws)).toHaveCount(0);
   await expectStoredOnceInOrder(ws, host.vexo, day, [...burst, ...late]);
 });
 
@@ -173,24 +171,20 @@ const LOST_ANSWERS: LostAnswer[] = [
   },
 ];
 
-for (const c of LOST_ANSWERS) {
-  test(`a host killed after storing ${c.what}, before its answer arrived: stored again after a visit elsewhere, it is stored once`, async ({
-    page,
-    vexo,
-    startProgram,
-  }) => {
-    test.setTimeout(120_000);
-    await whenReady(page, vexo);
-    const day = await seedRaceDay(vexo, runners(200, 10));
-    await insertFinishes(vexo, day, c.finishes);
-    const workstation = await startProgram();
-    const ws = workstation.page;
-    let relay: Relay | undefined;
-    try {
-      const hostPort = await shareDatabase({ page, vexo }, workstation, {
-        port: await restartablePort(),
-        reachedAt: async (port) => (relay = await startRelay(port)).port,
-      });
+test.describe(() => {
+  test.use({ pairOptions: { restartable: true, throughRelay: true } });
+
+  for (const c of LOST_ANSWERS) {
+    test(`a host killed after storing ${c.what}, before its answer arrived: stored again after a visit elsewhere, it is stored once`, async ({
+      vexo,
+      startProgram,
+      connectedPair,
+    }) => {
+      test.setTimeout(120_000);
+      const { workstation, port: hostPort, relay } = connectedPair;
+      const ws = workstation.page;
+      const day = await seedRaceDay(vexo, runners(200, 10));
+      await insertFinishes(vexo, day, c.finishes);
       await moveToCapture(ws, day);
       if (c.mode === 'times') await ws.getByRole('button', { name: '⏱ Scan Times' }).click();
       await recordToasts(ws);
@@ -212,48 +206,48 @@ for (const c of LOST_ANSWERS) {
       await moveToCapture(ws, day);
       await expect(notStored(ws)).toHaveCount(1 + c.after.length);
       await ws.getByRole('button', { name: 'Store all again' }).click();
-      await expect(notStored(ws)).toHaveCount(0, { timeout: 15_000 });
+      await expect(notStored(ws)).toHaveCount(0);
       const stored = await storedFinishes(host.vexo, day.raceId);
       expect(stored.map((f) => [f.place, f.bib, f.finish_time])).toEqual(c.expected);
-    } finally {
-      await relay?.close();
-    }
+    });
+  }
+});
+
+test.describe(() => {
+  test.use({ pairOptions: { restartable: true } });
+
+  test('a race opened while the host is down keeps the runners scanned meanwhile, and stores them once it loads again', async ({
+    vexo,
+    startProgram,
+    connectedPair,
+  }) => {
+    test.setTimeout(120_000);
+    const { workstation, port } = connectedPair;
+    const ws = workstation.page;
+    const day = await seedRaceDay(vexo, runners(200, 10));
+    await moveToCapture(ws, day);
+    await recordToasts(ws);
+    await scanLabels(ws, ['000200', '000201']);
+    await expect.poll(async () => (await storedFinishes(vexo, day.raceId)).length).toBe(2);
+
+    process.kill(vexo.pid, 'SIGKILL');
+    await moveTo(ws, `/meeting/${day.meetingId}`);
+    await moveTo(ws, `/meeting/${day.meetingId}/capture/${day.raceId}`);
+    await expect(ws.getByRole('heading', { name: 'This race could not be loaded' })).toBeVisible();
+    await expect(ws.locator('.scan-status')).toHaveText('⚠ Scans are kept until the race can be shown');
+    const during = ['000202', '000203', '000204'];
+    await scanLabels(ws, during);
+    const why = `Load error: Failed to connect to host at 127.0.0.1:${port}: Connection refused (os error 111)`;
+    await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
+    await expect(ws.locator('.scan-status')).toHaveText('⚠ 3 scans not stored — kept until the race can be shown');
+    await expect(ws.getByRole('button', { name: 'Store all again' })).toHaveCount(0);
+
+    const host = await restartHost(startProgram, vexo, port);
+    await ws.getByRole('button', { name: 'Try again' }).click();
+    await expect(ws.getByRole('heading', { name: 'U13 Girls' })).toBeVisible();
+    await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
+    await ws.getByRole('button', { name: 'Store all again' }).click();
+    await expect(notStored(ws)).toHaveCount(0);
+    await expectStoredOnceInOrder(ws, host.vexo, day, range(200, 5));
   });
-}
-
-test('a race opened while the host is down keeps the runners scanned meanwhile, and stores them once it loads again', async ({
-  page,
-  vexo,
-  startProgram,
-}) => {
-  test.setTimeout(120_000);
-  await whenReady(page, vexo);
-  const day = await seedRaceDay(vexo, runners(200, 10));
-  const workstation = await startProgram();
-  const ws = workstation.page;
-  const port = await shareDatabase({ page, vexo }, workstation, { port: await restartablePort() });
-  await moveToCapture(ws, day);
-  await recordToasts(ws);
-  await scanLabels(ws, ['000200', '000201']);
-  await expect.poll(async () => (await storedFinishes(vexo, day.raceId)).length).toBe(2);
-
-  process.kill(vexo.pid, 'SIGKILL');
-  await moveTo(ws, `/meeting/${day.meetingId}`);
-  await moveTo(ws, `/meeting/${day.meetingId}/capture/${day.raceId}`);
-  await expect(ws.getByRole('heading', { name: 'This race could not be loaded' })).toBeVisible();
-  await expect(ws.locator('.scan-status')).toHaveText('⚠ Scans are kept until the race can be shown');
-  const during = ['000202', '000203', '000204'];
-  await scanLabels(ws, during);
-  const why = `Load error: Failed to connect to host at 127.0.0.1:${port}: Connection refused (os error 111)`;
-  await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
-  await expect(ws.locator('.scan-status')).toHaveText('⚠ 3 scans not stored — kept until the race can be shown');
-  await expect(ws.getByRole('button', { name: 'Store all again' })).toHaveCount(0);
-
-  const host = await restartHost(startProgram, vexo, port);
-  await ws.getByRole('button', { name: 'Try again' }).click();
-  await expect(ws.getByRole('heading', { name: 'U13 Girls' })).toBeVisible();
-  await expect.poll(() => listed(ws)).toEqual(during.map((text) => [`Bib ${text}`, why]));
-  await ws.getByRole('button', { name: 'Store all again' }).click();
-  await expect(notStored(ws)).toHaveCount(0, { timeout: 15_000 });
-  await expectStoredOnceInOrder(ws, host.vexo, day, range(200, 5));
 });

@@ -1,15 +1,12 @@
 import { test } from '../network/fixtures';
-import { shareDatabase } from '../network/share-database';
-import { seedRaceDay, whenReady } from './race-day-data';
+import { seedRaceDay } from './race-day-data';
 import { moveToCapture, openCapture, recordToasts } from './capture-page';
 import { expectEveryBibOnce, runners, scanBurst } from './shared-race';
 
-test('a host and a workstation capturing one race over loopback store every finish once', async ({ page, vexo, startProgram }) => {
+test('a host and a workstation capturing one race over loopback store every finish once', async ({ page, vexo, connectedPair }) => {
   test.setTimeout(90_000);
-  await whenReady(page, vexo);
+  const { workstation } = connectedPair;
   const day = await seedRaceDay(vexo, runners(200, 30));
-  const workstation = await startProgram();
-  await shareDatabase({ page, vexo }, workstation);
 
   await openCapture(page, vexo, day);
   await moveToCapture(workstation.page, day);

@@ -6,8 +6,7 @@ import { storedFinishes, type RaceDay } from './race-day-data';
 
 export async function openCapture(page: Page, vexo: VexoServer, day: RaceDay, raceId = day.raceId): Promise<void> {
   await page.goto(vexo.urlFor(`/meeting/${day.meetingId}/capture/${raceId}`));
-  // A first load in a fresh window may take a while on a busy machine.
-  await expect(page.getByRole('heading', { level: 1 })).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
 }
 
 /**
@@ -16,7 +15,7 @@ export async function openCapture(page: Page, vexo: VexoServer, day: RaceDay, ra
  */
 export async function moveToCapture(page: Page, day: RaceDay, raceId = day.raceId): Promise<void> {
   await moveTo(page, `/meeting/${day.meetingId}/capture/${raceId}`);
-  await expect(page.getByRole('heading', { level: 1 })).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
 }
 
 /** Goes to another screen without loading the page again, as the sidebar's links do. */

@@ -1,6 +1,6 @@
 import { test, expect } from '../fixtures';
 import { listRows, openCapture, scanBurst, scanField } from './capture-page';
-import { seedRaceDay, sql, storedFinishes, whenReady } from './race-day-data';
+import { seedRaceDay, sql, storedFinishes } from './race-day-data';
 
 const REFUSED = 'disk I/O error';
 const RESTARTED = 'The display stopped unexpectedly and was restarted. Check the last entries.';
@@ -9,10 +9,9 @@ const RESTARTED = 'The display stopped unexpectedly and was restarted. Check the
 const refuseFinishes = (vexo: Parameters<typeof sql>[0]) =>
   sql(vexo, `CREATE TRIGGER refuse_finishes BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, '${REFUSED}'); END`);
 
-test('scans not stored are listed again after the page is loaded anew, and stored from there', async ({ page, vexo }) => {
+test('scans not stored are listed again after the page is loaded anew, and stored from there', async ({ readyPage: page, vexo }) => {
   // Five loads of the page in one test.
   test.slow();
-  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await openCapture(page, vexo, day);
   await expect(scanField(page)).toBeFocused();
@@ -49,8 +48,7 @@ test('scans not stored are listed again after the page is loaded anew, and store
   await expect(notStored).toHaveCount(0);
 });
 
-test('the page loaded after a crash of the display says so once, until dismissed; other loads say nothing', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the page loaded after a crash of the display says so once, until dismissed; other loads say nothing', async ({ readyPage: page, vexo }) => {
   await expect(page.getByRole('alert').filter({ hasText: RESTARTED })).toHaveCount(0);
 
   // The desktop window sets this flag for the one load that follows a restart of its web process.

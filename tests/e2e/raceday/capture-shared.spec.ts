@@ -1,13 +1,12 @@
 import type { Page } from '@playwright/test';
 import { expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, whenReady, type Athlete, type RaceDay } from './race-day-data';
+import { insertFinishes, seedRaceDay, sql, storedFinishes, toast, type Athlete, type RaceDay } from './race-day-data';
 import { bibsInOrder, listRows, openCapture, recordToasts, row, scan, shownToasts } from './capture-page';
 import { expectEveryBibOnce, runners, scanBurst, test } from './shared-race';
 
-/** The race day (with `athletes`) on both pages' capture screens, each keeping its notifications. */
+/** The race day (with `athletes`) on both pages' capture screens, each keeping its notifications; `page` is ready. */
 async function bothOnOneRace(page: Page, other: Page, vexo: VexoServer, athletes?: Athlete[]): Promise<RaceDay> {
-  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, athletes);
   for (const screen of [page, other]) {
     await openCapture(screen, vexo, day);
@@ -17,7 +16,7 @@ async function bothOnOneRace(page: Page, other: Page, vexo: VexoServer, athletes
 }
 
 test.describe('two capture screens on one race', () => {
-  test('a place taken by the other screen moves the finisher to the next free place', async ({ page, vexo, otherWindow: other }) => {
+  test('a place taken by the other screen moves the finisher to the next free place', async ({ readyPage: page, vexo, otherWindow: other }) => {
     const day = await bothOnOneRace(page, other, vexo, runners(10, 6));
 
     // Turn about, each screen still counting on the places it handed out itself.
@@ -41,7 +40,7 @@ test.describe('two capture screens on one race', () => {
     await expect(row(other, 4)).toContainText('Bib13');
   });
 
-  test('scans fired at both screens at once are each stored once, without gaps', async ({ page, vexo, otherWindow: other }) => {
+  test('scans fired at both screens at once are each stored once, without gaps', async ({ readyPage: page, vexo, otherWindow: other }) => {
     const day = await bothOnOneRace(page, other, vexo, runners(100, 40));
 
     const mine = Array.from({ length: 20 }, (_, i) => 100 + 2 * i);
@@ -53,7 +52,7 @@ test.describe('two capture screens on one race', () => {
     ]);
   });
 
-  test('the same runner scanned on both screens is recorded once', async ({ page, vexo, otherWindow: other }) => {
+  test('the same runner scanned on both screens is recorded once', async ({ readyPage: page, vexo, otherWindow: other }) => {
     const day = await bothOnOneRace(page, other, vexo);
     await scan(page, '7');
     await expect(toast(page, '#1 — Smith Anna')).toBeVisible();
@@ -69,8 +68,7 @@ test.describe('two capture screens on one race', () => {
   });
 });
 
-test('a race reopened with a gap in its places records after the largest place', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a race reopened with a gap in its places records after the largest place', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123],
@@ -90,8 +88,7 @@ test('a race reopened with a gap in its places records after the largest place',
   ]);
 });
 
-test('an insert that stores nothing for a free place is an error, never a recorded finish', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('an insert that stores nothing for a free place is an error, never a recorded finish', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await sql(vexo, 'CREATE TRIGGER swallow_finishes BEFORE INSERT ON finishes BEGIN SELECT RAISE(IGNORE); END');
   await openCapture(page, vexo, day);

@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, whenReady } from './race-day-data';
+import { insertFinishes, seedRaceDay } from './race-day-data';
 import { openCapture, row, scanField } from './capture-page';
 import { runners, scanBurst } from './shared-race';
 
@@ -25,7 +25,7 @@ async function coverageWhenShown(page: Page, message: string, targets: Record<st
       return { drawn: toasts.length, hidden };
     },
     { message, targets },
-    { polling: 'raf', timeout: 15_000 },
+    { polling: 'raf' },
   );
   return (await answer.jsonValue()) as { drawn: number; hidden: string[] };
 }
@@ -37,10 +37,9 @@ for (const size of [
   { width: 1280, height: 720 },
   { width: 800, height: 560 },
 ]) {
-  test(`at ${size.width}×${size.height} the newest finisher comes into view, clear of the notifications`, async ({ page, vexo }) => {
+  test(`at ${size.width}×${size.height} the newest finisher comes into view, clear of the notifications`, async ({ readyPage: page, vexo }) => {
     test.slow();
     await page.setViewportSize(size);
-    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo, runners(1, 140));
     await insertFinishes(
       vexo,

@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
-import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast, whenReady } from './race-day-data';
+import { insertFinishes, seedRaceDay, select, sql, storedFinishes, toast } from './race-day-data';
 import { answerBox, bibsInOrder, listRows, openCapture, recordToasts, row, scan, scanField, shownToasts } from './capture-page';
 import { routeCalls } from '../support/page-calls';
 
@@ -8,8 +8,7 @@ const BIB_PLACEHOLDER = '🔍 Scan or type bib number…';
 const TIME_PLACEHOLDER = '⏱ Scan time barcode…';
 
 test.describe('finish order', () => {
-  test('bibs are recorded in order, read from their leading number, and refused with a warning otherwise', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('bibs are recorded in order, read from their leading number, and refused with a warning otherwise', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
 
@@ -67,8 +66,7 @@ test.describe('finish order', () => {
     ]);
   });
 
-  test('scans typed faster than they are stored keep their order, and a quick repeat is caught', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('scans typed faster than they are stored keep their order, and a quick repeat is caught', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
     await expect(scanField(page)).toBeFocused();
@@ -99,8 +97,7 @@ test.describe('finish order', () => {
     await expect(row(page, 4).getByRole('cell').nth(3)).toHaveText('—');
   });
 
-  test('the status line follows the focus of the scan field', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('the status line follows the focus of the scan field', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123],
@@ -117,8 +114,7 @@ test.describe('finish order', () => {
 });
 
 test.describe('times', () => {
-  test('time scans go to the earliest place without a time, with or without an athlete', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('time scans go to the earliest place without a time, with or without an athlete', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:01'],
@@ -155,8 +151,7 @@ test.describe('times', () => {
     await expect(toast(page, '#4 — Dlamini Lerato')).toBeVisible();
   });
 
-  test('a race without places has no place for a time', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a race without places has no place for a time', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await openCapture(page, vexo, day);
     await page.getByRole('button', { name: '⏱ Scan Times' }).click();
@@ -165,10 +160,9 @@ test.describe('times', () => {
   });
 
   test('typed times are stored by Enter or by ✓ when they have the form of a time, and refused beside the field otherwise', async ({
-    page,
+    readyPage: page,
     vexo,
   }) => {
-    await whenReady(page, vexo);
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:01'],
@@ -208,8 +202,7 @@ test.describe('times', () => {
 });
 
 test.describe('corrections', () => {
-  test('undo asks first and removes only the last place after a yes', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('undo asks first and removes only the last place after a yes', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123],
@@ -238,8 +231,7 @@ test.describe('corrections', () => {
     ]);
   });
 
-  test('undo of a place whose athlete was deleted names it unassigned', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('undo of a place whose athlete was deleted names it unassigned', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [[1, 88]]);
     await sql(vexo, 'DELETE FROM athletes WHERE id = ?', [day.ids.get(88)]);
@@ -253,8 +245,7 @@ test.describe('corrections', () => {
     expect(await storedFinishes(vexo, day.raceId)).toEqual([]);
   });
 
-  test('a place without an athlete is assigned one through the dialog', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a place without an athlete is assigned one through the dialog', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, null],
@@ -310,8 +301,7 @@ test.describe('corrections', () => {
     ]);
   });
 
-  test('clear asks first, then removes every place and starts again at place 1', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('clear asks first, then removes every place and starts again at place 1', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, [
       [1, 123, '10:00'],
@@ -346,8 +336,7 @@ test.describe('corrections', () => {
   });
 });
 
-test('the race moves from pending to active to finished, keeps taking finishers and leads to its results', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the race moves from pending to active to finished, keeps taking finishers and leads to its results', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await openCapture(page, vexo, day);
   const panel = page.getByRole('region', { name: 'Scan' });
@@ -378,8 +367,7 @@ test('the race moves from pending to active to finished, keeps taking finishers 
 });
 
 test.describe('nothing fails out of sight', () => {
-  test('scans that could not be stored stay listed in scan order until stored again or dismissed', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('scans that could not be stored stay listed in scan order until stored again or dismissed', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await sql(vexo, "CREATE TRIGGER disk_full BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
     await openCapture(page, vexo, day);
@@ -425,8 +413,7 @@ test.describe('nothing fails out of sight', () => {
     ]);
   });
 
-  test('a statement whose answer was lost after it was stored is not reported as failed', async ({ page, vexo }) => {
-    await whenReady(page, vexo);
+  test('a statement whose answer was lost after it was stored is not reported as failed', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     // The host stores the place, and its answer never arrives.
     let lost = 0;
@@ -456,8 +443,7 @@ test.describe('nothing fails out of sight', () => {
   });
 });
 
-test('choosing another race in the race picker loads that race', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('choosing another race in the race picker loads that race', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123],
@@ -487,8 +473,7 @@ test('choosing another race in the race picker loads that race', async ({ page, 
   expect(await bibsInOrder(vexo, day.otherRaceId)).toEqual([[1, 300]]);
 });
 
-test('a race that does not exist, or belongs to another meeting, is not shown', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a race that does not exist, or belongs to another meeting, is not shown', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   for (const path of [`/meeting/${day.meetingId}/capture/9999`, `/meeting/${day.meetingId + 1}/capture/${day.raceId}`]) {
     await page.goto(vexo.urlFor(path));

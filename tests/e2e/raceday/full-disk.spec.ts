@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { startVexoServer } from '../../support/vexo-server';
 import { test, expect } from '../fixtures';
 import { bibsInOrder, listRows, openCapture, recordToasts, scanBurst, scanField, shownToasts } from './capture-page';
-import { seedRaceDay, select, toast, whenReady } from './race-day-data';
+import { seedRaceDay, select, toast } from './race-day-data';
 
 // The meeting file on a disk of its own, small enough to fill in a moment: the faults are the
 // kernel's own (ENOSPC), as at a finish line whose laptop disk has run out.
@@ -11,9 +11,11 @@ test.use({ vexoOptions: { smallDisk: { bytes: 6 << 20 } } });
 
 const FULL = 'database or disk is full';
 
-test('scans made while the disk is full are listed, never shown stored, and all stored in order once space is freed', async ({ page, vexo }) => {
+test('scans made while the disk is full are listed, never shown stored, and all stored in order once space is freed', async ({
+  readyPage: page,
+  vexo,
+}) => {
   const disk = vexo.disk!;
-  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo);
   await openCapture(page, vexo, day);
   await expect(scanField(page)).toBeFocused();

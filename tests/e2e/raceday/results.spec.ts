@@ -2,7 +2,7 @@ import { readFile } from 'node:fs/promises';
 import type { Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { ATHLETES, insertFinishes, seedRaceDay, sql, whenReady, type Athlete, type RaceDay } from './race-day-data';
+import { ATHLETES, insertFinishes, seedRaceDay, sql, type Athlete, type RaceDay } from './race-day-data';
 
 async function setResultsSettings(vexo: VexoServer, day: RaceDay, points: 'low' | 'high', scorers: number): Promise<void> {
   await sql(vexo, 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', [`meeting.${day.meetingId}.points_system`, JSON.stringify(points)]);
@@ -24,8 +24,7 @@ const rowTexts = (page: Page) => bodyRows(page).evaluateAll((rows) => rows.map((
 
 const ZULU = { bib: 51, first: 'Ayanda', last: 'Zulu', team: 'RVR', cat: 'U13', gender: 'F' };
 
-test('the three tabs show finishers with medals, the status rows, the standings and each team', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the three tabs show finishers with medals, the status rows, the standings and each team', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo, [...ATHLETES, ZULU]);
   await setResultsSettings(vexo, day, 'low', 2);
   await insertFinishes(vexo, day, [
@@ -77,8 +76,7 @@ test('the three tabs show finishers with medals, the status rows, the standings 
   await expect(page.getByRole('article', { name: 'UNK' }).getByText(/non-scoring/)).toHaveCount(0);
 });
 
-test('a race without places shows the empty states and leads to capture', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a race without places shows the empty states and leads to capture', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await openResults(page, vexo, day);
   await expect(page.getByRole('heading', { name: 'No results yet' })).toBeVisible();
@@ -92,8 +90,7 @@ test('a race without places shows the empty states and leads to capture', async 
   await expect(page).toHaveURL(new RegExp(`/meeting/${day.meetingId}/capture/${day.raceId}$`));
 });
 
-test('a race whose places all carry a flag lists only the status rows', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a race whose places all carry a flag lists only the status rows', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [
     [1, 123, null, 'dsq'],
@@ -104,8 +101,7 @@ test('a race whose places all carry a flag lists only the status rows', async ({
   expect(await rowTexts(page)).toEqual(['DID NOT FINISH / START / QUALIFY', 'DNF 7 Smith, Anna HLC U13 —', 'DSQ 123 Mokoena, Thandi RVR U13 —']);
 });
 
-test('the text export downloads the results file byte for byte under the race name', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('the text export downloads the results file byte for byte under the race name', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await sql(vexo, "UPDATE races SET name = 'U13 Girls  3 km' WHERE id = ?", [day.raceId]);
   await setResultsSettings(vexo, day, 'high', 2);
@@ -146,8 +142,7 @@ test('the text export downloads the results file byte for byte under the race na
   await expect(page.getByRole('status')).toHaveCount(0);
 });
 
-test('the start list and the full report go to the print frame as complete documents', async ({ page, vexo }, testInfo) => {
-  await whenReady(page, vexo);
+test('the start list and the full report go to the print frame as complete documents', async ({ readyPage: page, vexo }, testInfo) => {
   const day = await seedRaceDay(vexo);
   await sql(vexo, "UPDATE teams SET name = 'Riverside <Runners> & Co' WHERE short_code = 'RVR'");
   await setResultsSettings(vexo, day, 'low', 2);
@@ -199,8 +194,7 @@ test('the start list and the full report go to the print frame as complete docum
   }
 });
 
-test('choosing another race in the race picker shows that race', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('choosing another race in the race picker shows that race', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await insertFinishes(vexo, day, [[1, 123, '10:01']]);
   await page.goto(vexo.urlFor(`/meeting/${day.meetingId}`));
@@ -223,10 +217,9 @@ test('choosing another race in the race picker shows that race', async ({ page, 
 });
 
 test('a long race draws its rows near the window, one per finisher in place order, and the rows far down when scrolled to', async ({
-  page,
+  readyPage: page,
   vexo,
 }) => {
-  await whenReady(page, vexo);
   const day = await seedRaceDay(vexo, []);
   // 640 runners, bibs 1000…1639: places 1…639 go to the bibs in reverse, so the order shown must
   // come from the places, and the last runner is disqualified.
@@ -268,8 +261,7 @@ test('a long race draws its rows near the window, one per finisher in place orde
   expect(atEnd).toEqual(everyRow.slice(-atEnd.length));
 });
 
-test('a stored team count below one scores with the default of five', async ({ page, vexo }) => {
-  await whenReady(page, vexo);
+test('a stored team count below one scores with the default of five', async ({ readyPage: page, vexo }) => {
   const day = await seedRaceDay(vexo);
   await setResultsSettings(vexo, day, 'low', -1);
   await insertFinishes(vexo, day, [

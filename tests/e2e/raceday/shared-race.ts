@@ -42,7 +42,7 @@ export async function scanBurst(page: Page, bibs: number[]): Promise<void> {
  */
 export async function expectEveryBibOnce(vexo: VexoServer, raceId: number, pages: { page: Page; bibs: number[] }[]): Promise<void> {
   const all = pages.flatMap((p) => p.bibs);
-  await expect.poll(async () => (await storedFinishes(vexo, raceId)).length, { timeout: 30_000 }).toBe(all.length);
+  await expect.poll(async () => (await storedFinishes(vexo, raceId)).length).toBe(all.length);
   const stored = await storedFinishes(vexo, raceId);
   expect(stored.map((f) => f.place)).toEqual(all.map((_, i) => i + 1));
   expect(stored.map((f) => f.bib).sort((a, b) => a! - b!)).toEqual([...all].sort((a, b) => a - b));

@@ -23,7 +23,7 @@ async function importFile(page: Page): Promise<void> {
   await wizard(page)
     .getByRole('button', { name: /^Import \d+ Athletes$/ })
     .click();
-  await expect(wizard(page)).toHaveAccessibleName('Import Complete', { timeout: 60_000 });
+  await expect(wizard(page)).toHaveAccessibleName('Import Complete');
 }
 
 test('an import that fills the disk says where it stopped and which athletes lack their race entry; run again, it stores the rest once and enters every athlete', async ({

@@ -1,7 +1,8 @@
 /**
  * Test data written straight into the program's real database through the SQL bridge, and the
- * page moves the screen tests share. Call `whenReady` on the fresh start page before writing: the
- * interface sets up the database on its first query, which the start page makes.
+ * page moves the screen tests share. Write only once the page is ready (the `readyPage` fixture,
+ * or `whenReady` on a start page loaded again): the interface sets up the database on its first
+ * query, which the start page makes.
  */
 import { expect, type Page } from '@playwright/test';
 import { waitForSetUp } from '../../support/set-up-finished';

@@ -20,6 +20,7 @@
 
 #include "platform/bridges/bridges.hpp"
 #include "tests/native/bridges/bridge_harness.hpp"
+#include "tests/native/support/eventually.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {
@@ -88,9 +89,8 @@ TEST_F(SqlBridgeLoadTest, AtMostSixteenDatabasesAreOpenAtOnceAndClosingOneMakesR
 
   ASSERT_EQ(value_of(harness.call("plugin:sql|close", Json::object())), true);
   // The closes finish on the blocking pool after their answer.
-  for (int i = 0; i < 500 && threads() != threads_before; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(threads(), threads_before);
+  EXPECT_TRUE(eventually([&] { return threads() == threads_before; }))
+      << threads() << " threads, not " << threads_before;
 }
 
 TEST_F(SqlBridgeLoadTest, LoadsOfOneNameAtTheSameTimeShareOneConnection) {

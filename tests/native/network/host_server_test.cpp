@@ -19,6 +19,7 @@
 #include "src/network/quoted_path.hpp"
 #include "tests/native/network/loopback.hpp"
 #include "tests/native/support/app_harness.hpp"
+#include "tests/native/support/eventually.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {
@@ -37,19 +38,16 @@ class HostServerTest : public ::testing::Test {
 
   std::filesystem::path db_path() const { return home.path() / APPLICATION_IDENTIFIER / "vexo.db"; }
 
-  // Waits up to ten seconds for the handler of `peer` to end, in any of the ways the protocol
-  // allows: the stream's end, a failed read (a reset among them) or a failed send.
+  // Waits for the handler of `peer` to end, in any of the ways the protocol allows: the stream's
+  // end, a failed read (a reset among them) or a failed send.
   bool handler_ended(const std::string& peer) const {
-    for (int i = 0; i < 1000; ++i) {
+    return eventually([&] {
       std::string text = diagnostics.text();
-      if (diagnostics.has_line("[vexo-network] Client " + peer + " disconnected") ||
-          text.find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
-          text.find("[vexo-network] Error reading from client " + peer + ": ") != std::string::npos ||
-          text.find("[vexo-network] Error sending response to " + peer + ": ") != std::string::npos)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return diagnostics.has_line("[vexo-network] Client " + peer + " disconnected") ||
+             text.find("[vexo-network] Failed to send welcome to " + peer + ": ") != std::string::npos ||
+             text.find("[vexo-network] Error reading from client " + peer + ": ") != std::string::npos ||
+             text.find("[vexo-network] Error sending response to " + peer + ": ") != std::string::npos;
+    });
   }
 
   TempConfigHome home;

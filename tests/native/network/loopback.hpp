@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +24,7 @@
 
 #include "src/network/host_server.hpp"
 #include "src/network/network_manager.hpp"
+#include "tests/native/support/eventually.hpp"
 #include "tests/native/support/temp_dir.hpp"
 
 namespace vexo::testing {
@@ -130,8 +130,7 @@ class FakeHost {
   int accepted() const { return accepted_; }
   // connect_to_host may be done before this thread has taken its connection off the queue.
   bool wait_for_accepted(int count) const {
-    for (int i = 0; i < 500 && accepted_ < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return accepted_ >= count;
+    return eventually([&] { return accepted_ >= count; });
   }
 
   static void write(int fd, std::string_view bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
@@ -195,13 +194,9 @@ class StderrCapture {
     return all;
   }
 
-  // Waits up to five seconds for `line` to appear as a whole line.
+  // Waits for `line` to appear as a whole line.
   bool wait_for_line(const std::string& line) const {
-    for (int i = 0; i < 500; ++i) {
-      if (has_line(line)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return eventually([&] { return has_line(line); });
   }
   bool has_line(const std::string& line) const { return ("\n" + text()).find("\n" + line + "\n") != std::string::npos; }
 

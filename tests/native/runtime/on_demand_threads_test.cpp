@@ -10,23 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/native/support/eventually.hpp"
+
 namespace vexo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using vexo::testing::eventually;
 
 // This test program runs no other threads but its main one, so the rest of the count is theirs.
 std::size_t threads_of_this_process() {
   auto tasks = std::filesystem::directory_iterator("/proc/self/task");
   return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
-}
-
-bool eventually(auto condition) {
-  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
 }
 
 TEST(OnDemandThreadsTest, JobsOneAfterAnotherShareAnIdleThread) {

@@ -20,12 +20,14 @@
 #include <asio/use_future.hpp>
 
 #include "platform/runtime/runtime.hpp"
+#include "tests/native/support/eventually.hpp"
 
 namespace vexo::platform {
 namespace {
 
 using namespace std::chrono_literals;
 using Lock = AsyncRwLock<int>;
+using vexo::testing::eventually;
 
 asio::awaitable<void> yield_thread() { co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable); }
 
@@ -159,7 +161,8 @@ TEST(AsyncRwLockTest, WaiterResumesOnItsOwnExecutor) {
         co_return std::pair{std::this_thread::get_id(), *guard};
       },
       asio::use_future);
-  std::this_thread::sleep_for(20ms);
+  // Queued behind the holder, so that the holder's thread is the one that wakes it.
+  EXPECT_TRUE(eventually([&] { return lock.waiting() == 1; }));
   release.set_value();
 
   ASSERT_EQ(resumed.wait_for(10s), std::future_status::ready);
