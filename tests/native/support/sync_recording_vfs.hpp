@@ -97,8 +97,8 @@ class SyncRecordingVfs {
     file->methods.xUnlock = [](sqlite3_file* f, int level) {
       return self(f)->real()->pMethods->xUnlock(self(f)->real(), level);
     };
-    file->methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
-      return self(f)->real()->pMethods->xCheckReservedLock(self(f)->real(), out);
+    file->methods.xCheckReservedLock = [](sqlite3_file* f, int* reserved) {
+      return self(f)->real()->pMethods->xCheckReservedLock(self(f)->real(), reserved);
     };
     file->methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
       return self(f)->real()->pMethods->xFileControl(self(f)->real(), op, arg);
@@ -107,18 +107,18 @@ class SyncRecordingVfs {
     file->methods.xDeviceCharacteristics = [](sqlite3_file* f) {
       return self(f)->real()->pMethods->xDeviceCharacteristics(self(f)->real());
     };
-    file->methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-      return self(f)->real()->pMethods->xShmMap(self(f)->real(), page, size, extend, out);
+    file->methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** mapped) {
+      return self(f)->real()->pMethods->xShmMap(self(f)->real(), page, size, extend, mapped);
     };
-    file->methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
-      return self(f)->real()->pMethods->xShmLock(self(f)->real(), offset, n, flags);
+    file->methods.xShmLock = [](sqlite3_file* f, int offset, int n, int lock_flags) {
+      return self(f)->real()->pMethods->xShmLock(self(f)->real(), offset, n, lock_flags);
     };
     file->methods.xShmBarrier = [](sqlite3_file* f) { self(f)->real()->pMethods->xShmBarrier(self(f)->real()); };
     file->methods.xShmUnmap = [](sqlite3_file* f, int remove) {
       return self(f)->real()->pMethods->xShmUnmap(self(f)->real(), remove);
     };
-    file->methods.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-      return self(f)->real()->pMethods->xFetch(self(f)->real(), offset, amount, out);
+    file->methods.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** fetched) {
+      return self(f)->real()->pMethods->xFetch(self(f)->real(), offset, amount, fetched);
     };
     file->methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
       return self(f)->real()->pMethods->xUnfetch(self(f)->real(), offset, page);
