@@ -55,7 +55,8 @@ for (const c of CASES) {
     await whenReady(page, vexo);
     const m = await seedLongMeeting(vexo);
     const within = await c.open(page, vexo, m);
-    const tab = (i: number) => within.getByRole('tab', { name: c.tabs[i], exact: true });
+    // A tab's name may carry its count after its label.
+    const tab = (i: number) => within.getByRole('tab', { name: new RegExp(`^${c.tabs[i]}( \\d+)?$`) });
     const isShown = async (i: number) => {
       await expect(tab(i)).toBeFocused();
       await expect(tab(i)).toHaveAttribute('aria-selected', 'true');
