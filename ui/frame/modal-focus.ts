@@ -3,10 +3,11 @@ import type { Attachment } from 'svelte/attachments';
 /**
  * Makes the element a modal dialog's keyboard owner, for as long as it is in the page: everything
  * behind it turns inert, its first field (else its first control below the header) takes the
- * focus, Tab and Shift+Tab wrap around inside it, and on closing the focus goes back to
- * `returnFocus()` or, without one, to whatever held it when the dialog opened.
+ * focus, Tab and Shift+Tab wrap around inside it, Escape calls `onEscape` (the dialog's Cancel),
+ * and on closing the focus goes back to `returnFocus()` or, without one, to whatever held it when
+ * the dialog opened.
  */
-export function modalFocus(returnFocus?: () => HTMLElement | null | undefined): Attachment<HTMLElement> {
+export function modalFocus(onEscape: () => void, returnFocus?: () => HTMLElement | null | undefined): Attachment<HTMLElement> {
   return (dialog) => {
     const opener = document.activeElement;
     const release = inertAllBut(dialog);
@@ -14,7 +15,12 @@ export function modalFocus(returnFocus?: () => HTMLElement | null | undefined): 
     firstFocus(dialog)?.focus();
 
     const onKeydown = (event: KeyboardEvent) => {
-      if (event.key === 'Tab' && openDialogs.at(-1) === dialog) wrapTab(dialog, event);
+      if (openDialogs.at(-1) !== dialog) return;
+      if (event.key === 'Tab') wrapTab(dialog, event);
+      else if (event.key === 'Escape' && !event.isComposing && !event.defaultPrevented) {
+        event.preventDefault();
+        onEscape();
+      }
     };
     document.addEventListener('keydown', onKeydown);
 
@@ -28,7 +34,7 @@ export function modalFocus(returnFocus?: () => HTMLElement | null | undefined): 
   };
 }
 
-/** Open dialogs, the one on top last: only that one answers Tab. */
+/** Open dialogs, the one on top last: only that one answers Tab and Escape. */
 const openDialogs: HTMLElement[] = [];
 
 const CONTROLS = 'a[href], button, input, select, textarea, [tabindex]';

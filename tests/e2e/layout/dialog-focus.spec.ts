@@ -1,5 +1,7 @@
 import type { Locator, Page } from '@playwright/test';
 import { test, expect } from '../fixtures';
+import type { VexoServer } from '../../support/vexo-server';
+import { select } from '../support/app-data';
 import { DIALOGS, openDialog } from './dialogs';
 import { MEETING_NAME, seedLongMeeting } from './long-names';
 
@@ -68,13 +70,47 @@ test.describe('every modal dialog owns the keyboard while it is open', () => {
       await page.keyboard.press('Tab');
       await expect(question.getByRole('button', { name: /Cancel|Delete/ }).and(page.locator(':focus'))).toHaveCount(1);
     }
-    // Escape and Enter on no button answer nothing; Enter on the focused Cancel cancels.
-    await page.keyboard.press('Escape');
-    await expect(question).toContainText(MEETING_NAME);
-    await expect(question.getByRole('button', { name: 'Cancel' })).toBeFocused();
+    // Enter on the focused Cancel cancels, and so does Escape, wherever the focus is.
+    await question.getByRole('button', { name: 'Cancel' }).focus();
     await page.keyboard.press('Enter');
+    await expect(question).toHaveCount(0);
+    await expect(opener).toBeFocused();
+    await page.keyboard.press('Enter');
+    await question.getByRole('button', { name: /Delete/ }).focus();
+    await page.keyboard.press('Escape');
     await expect(question).toHaveCount(0);
     await expect(opener).toBeFocused();
     await expect(page.getByRole('article', { name: MEETING_NAME, exact: true })).toBeVisible();
   });
+});
+
+/** What the meeting file holds, to tell that closing a dialog changed nothing. */
+const holdings = (vexo: VexoServer) =>
+  select(
+    vexo,
+    `SELECT (SELECT group_concat(name || status, '|') FROM meetings) AS meetings,
+            (SELECT group_concat(name || short_code, '|') FROM teams) AS teams,
+            (SELECT group_concat(first_name || last_name || COALESCE(bib_number, ''), '|') FROM athletes) AS athletes,
+            (SELECT group_concat(name || COALESCE(start_time, ''), '|') FROM races) AS races,
+            (SELECT count(*) FROM race_entries) AS entries,
+            (SELECT count(*) FROM finishes) AS finishes,
+            (SELECT count(*) FROM settings) AS settings`,
+  );
+
+test.describe('Escape closes every dialog as its Cancel does', () => {
+  for (const c of DIALOGS) {
+    test(`the ${c.name} dialog`, async ({ readyPage: page, vexo }) => {
+      const m = await seedLongMeeting(vexo);
+      const opener = await openDialog(page, vexo, m, c);
+      const box = c.dialog(page);
+      const before = await holdings(vexo);
+      // What was typed goes with the dialog.
+      if (await c.firstFocus(box).evaluate((el) => el instanceof HTMLInputElement && el.type === 'text')) await page.keyboard.type('changed');
+      await page.keyboard.press('Escape');
+      await expect(box).toHaveCount(0);
+      await expect(c.returnsTo ? c.returnsTo(page) : opener).toBeFocused();
+      await expect(page.locator('[inert]')).toHaveCount(0);
+      expect(await holdings(vexo)).toEqual(before);
+    });
+  }
 });

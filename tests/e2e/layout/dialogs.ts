@@ -5,7 +5,7 @@
 import { expect, type Locator, type Page } from '@playwright/test';
 import type { VexoServer } from '../../support/vexo-server';
 import { reopen } from '../support/app-data';
-import { MEETING_NAME, openSetup, type LongMeeting } from './long-names';
+import { LONG_TEAM, MEETING_NAME, openSetup, type LongMeeting } from './long-names';
 
 export type DialogCase = {
   name: string;
@@ -74,6 +74,24 @@ export const DIALOGS: DialogCase[] = [
     },
     dialog,
     firstFocus: (d) => d.getByLabel('Team Name *'),
+  },
+  {
+    name: 'team editing',
+    screen: async (page, vexo, m) => {
+      await openSetup(page, vexo, m.meetingId);
+      return page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: `Edit ${LONG_TEAM}`, exact: true });
+    },
+    dialog,
+    firstFocus: (d) => d.getByLabel('Team Name *'),
+  },
+  {
+    name: 'team deletion',
+    screen: async (page, vexo, m) => {
+      await openSetup(page, vexo, m.meetingId);
+      return page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: `Delete ${LONG_TEAM}`, exact: true });
+    },
+    dialog: alert,
+    firstFocus: (d) => d.getByRole('button', { name: 'Cancel' }),
   },
   {
     name: 'athlete',

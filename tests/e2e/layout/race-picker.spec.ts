@@ -37,3 +37,26 @@ for (const c of CASES) {
     await expect(page).toHaveURL(new RegExp(`/meeting/${meetingId}/results/\\d+$`));
   });
 }
+
+test('Escape closes the race picker and gives the focus back to what opened it', async ({ readyPage: page, vexo }) => {
+  const meetingId = await insertMeeting(vexo);
+  for (const name of ['Girls U13', 'Boys U13']) await insertRace(vexo, meetingId, { name, start_time: '09:00' });
+  await openSetup(page, vexo, meetingId);
+  const picker = page.getByRole('region', { name: 'Select Race' });
+  const opener = page.getByRole('button', { name: 'Pick race' }).first();
+
+  // From inside the picker, and with the focus still on the button that opened it.
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await expect(picker).toBeVisible();
+  await picker.getByRole('button', { name: 'Results' }).last().focus();
+  await page.keyboard.press('Escape');
+  await expect(picker).toHaveCount(0);
+  await expect(opener).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(picker).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(picker).toHaveCount(0);
+  await expect(opener).toBeFocused();
+  await expect(page).toHaveURL(new RegExp(`/meeting/${meetingId}$`));
+});

@@ -15,11 +15,8 @@ async function openResults(page: Page, vexo: VexoServer, day: RaceDay): Promise<
 }
 
 const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
-const bodyRows = (page: Page) =>
-  page
-    .getByRole('tabpanel')
-    .getByRole('row')
-    .filter({ has: page.getByRole('cell') });
+// The rows after the header's: a column without a heading has a plain cell in the header row.
+const bodyRows = (page: Page) => page.getByRole('tabpanel').getByRole('rowgroup').last().getByRole('row');
 const rowTexts = (page: Page) => bodyRows(page).evaluateAll((rows) => rows.map((row) => (row as HTMLElement).innerText.replace(/\s+/g, ' ').trim()));
 
 const ZULU = { bib: 51, first: 'Ayanda', last: 'Zulu', team: 'RVR', cat: 'U13', gender: 'F' };
