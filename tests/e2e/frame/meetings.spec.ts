@@ -147,7 +147,10 @@ test.describe('meeting list', () => {
     await expect(card(page, 'Logo Swap').locator('img')).toHaveAttribute('src', PNG_URL);
   });
 
-  test('a logo file that is not an image is refused with a message; a large photo is stored scaled to fit 512 px', async ({ readyPage: page, vexo }) => {
+  test('a logo file that is not an image is refused with a message; a large photo is stored scaled to fit 512 px', async ({
+    readyPage: page,
+    vexo,
+  }) => {
     await page.getByRole('button', { name: '+ New Meeting' }).first().click();
     const form = dialog(page);
     await fillMeeting(page, { name: 'Big Logo', date: '2025-07-01', venue: 'Hill Farm' });
