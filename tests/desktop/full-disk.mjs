@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
-import { openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
+import { bibLabel, clickAt, pointOf, scanBibs, windowOrigin } from './input-stream.mjs';
 import { call, meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { windowsWithRole, xdotool } from './x11.mjs';
@@ -44,8 +44,6 @@ const support = (name) => runnerImport(fileURLToPath(new URL(`../support/${name}
 const { SET_UP_FINISHED } = (await support('set-up-finished.ts')).module;
 const { fillDisk, freeDisk } = (await support('small-disk.ts')).module;
 
-const label = (bib) => String(bib).padStart(6, '0');
-
 let driver;
 let session;
 let origin;
@@ -60,28 +58,6 @@ const storedBibs = async () =>
 const page = (script) => driver.executeScript(script);
 const notStoredTexts = () => page(`return [...document.querySelectorAll("[aria-label='Not stored'] li")].map((li) => li.textContent)`);
 const statusLine = () => page('return document.querySelector(".scan-status")?.textContent.trim() ?? null');
-
-async function click(point) {
-  const mouse = openInputStream();
-  try {
-    mouse.click(point);
-  } finally {
-    await mouse.close();
-  }
-}
-
-async function scanAll(bibs) {
-  const keyboard = openInputStream();
-  try {
-    // A scan every 200 ms, each six digits and Return 2 ms a key apart.
-    for (const bib of bibs) {
-      keyboard.scan(label(bib));
-      keyboard.pause(200);
-    }
-  } finally {
-    await keyboard.close();
-  }
-}
 
 check('full disk: the meeting folder lies on a small filesystem of its own', () => {
   mkdirSync(APP_DIR, { recursive: true });
@@ -138,11 +114,11 @@ check(
     const during = [40, 1, 22, 5, 36, 14];
     const after = [9, 30];
 
-    await scanAll(before);
+    await scanBibs(before);
     await eventually(async () => ((await storedBibs()).length === before.length ? true : undefined), { what: 'the first scans stored' });
 
     fillDisk(APP_DIR);
-    await scanAll(during);
+    await scanBibs(during);
     const listed = await eventually(
       async () => {
         const texts = await notStoredTexts();
@@ -152,7 +128,7 @@ check(
     );
     assert.deepEqual(
       listed.map((text) => /Bib (\d+)/.exec(text)[1]),
-      during.map(label),
+      during.map(bibLabel),
     );
     assert.ok(listed[0].includes(FULL), listed[0]);
     assert.ok(
@@ -172,17 +148,17 @@ check(
     assert.deepEqual(await select('PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
 
     freeDisk(APP_DIR);
-    await click(await pointOf(driver, origin, 'button', 'Store all again'));
+    await clickAt(await pointOf(driver, origin, 'button', 'Store all again'));
     await eventually(async () => ((await page('return document.querySelector("[aria-label=\'Not stored\']")')) === null ? true : undefined), {
       what: 'the list of scans not stored to empty',
       ms: 20_000,
     });
     // The official clicks back into the scan field and the scanner goes on.
-    await click(await pointOf(driver, origin, '.scan-field'));
+    await clickAt(await pointOf(driver, origin, '.scan-field'));
     await eventually(async () => ((await page('return document.activeElement?.classList.contains("scan-field") === true')) ? true : undefined), {
       what: 'the scan field focused',
     });
-    await scanAll(after);
+    await scanBibs(after);
     const expected = [...before, ...during, ...after];
     await eventually(async () => ((await storedBibs()).length === expected.length ? true : undefined), {
       what: 'every scan stored',
@@ -212,7 +188,7 @@ check('full disk: a results export into a full or read-only Downloads folder say
   fillDisk(downloads);
   await page(`window.__toasts = [];`);
   await page(`history.pushState(null, '', '/meeting/${meetingId}/results/${raceId}'); dispatchEvent(new PopStateEvent('popstate'));`);
-  await click(await pointOf(driver, origin, 'button', '📄 TXT'));
+  await clickAt(await pointOf(driver, origin, 'button', '📄 TXT'));
   const failure = await eventually(async () => (await page('return window.__toasts')).find((text) => text.startsWith('Could not save')), {
     what: 'the notification of the failed export',
     ms: 20_000,
@@ -221,7 +197,7 @@ check('full disk: a results export into a full or read-only Downloads folder say
 
   freeDisk(downloads);
   execFileSync('mount', ['-o', 'remount,ro', downloads], { encoding: 'utf8', stdio: 'pipe' });
-  await click(await pointOf(driver, origin, 'button', '📄 TXT'));
+  await clickAt(await pointOf(driver, origin, 'button', '📄 TXT'));
   const refused = await eventually(async () => (await page('return window.__toasts')).slice(1).find((text) => text.startsWith('Could not save')), {
     what: 'the notification of the refused export',
     ms: 20_000,

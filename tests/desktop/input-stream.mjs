@@ -35,6 +35,32 @@ export function openInputStream() {
   };
 }
 
+/** One click at a screen point, sent and carried out before it resolves. */
+export async function clickAt(point) {
+  const mouse = openInputStream();
+  try {
+    mouse.click(point);
+  } finally {
+    await mouse.close();
+  }
+}
+
+/** A bib as its label carries it: six digits, padded with zeros. */
+export const bibLabel = (bib) => String(bib).padStart(6, '0');
+
+/** Bibs scanned as six-digit labels (keys 2 ms apart), `gapMs` between scans; resolves once all are sent. */
+export async function scanBibs(bibs, gapMs = 200) {
+  const keyboard = openInputStream();
+  try {
+    for (const bib of bibs) {
+      keyboard.scan(bibLabel(bib));
+      keyboard.pause(gapMs);
+    }
+  } finally {
+    await keyboard.close();
+  }
+}
+
 /** The screen position of the window's top-left corner. */
 export function windowOrigin(id) {
   const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });

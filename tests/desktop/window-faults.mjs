@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
-import { openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
+import { clickAt, pointOf, scanBibs, windowOrigin } from './input-stream.mjs';
 import { call, meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { screenshot, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
@@ -34,7 +34,6 @@ const support = (name) => runnerImport(fileURLToPath(new URL(`../support/${name}
 const { SET_UP_FINISHED } = (await support('set-up-finished.ts')).module;
 const { startVexoServer } = (await support('vexo-server.ts')).module;
 
-const label = (bib) => String(bib).padStart(6, '0');
 const bibOf = (text) => Number(/Bib (\d+)/.exec(text)?.[1] ?? /(\d{6})/.exec(text)?.[1]);
 
 let session;
@@ -108,27 +107,6 @@ const scanFieldFocused = () =>
     ms: 20_000,
   });
 
-async function scanAll(bibs, gapMs = 200) {
-  const keyboard = openInputStream();
-  try {
-    for (const bib of bibs) {
-      keyboard.scan(label(bib));
-      keyboard.pause(gapMs);
-    }
-  } finally {
-    await keyboard.close();
-  }
-}
-
-async function click(point) {
-  const mouse = openInputStream();
-  try {
-    mouse.click(point);
-  } finally {
-    await mouse.close();
-  }
-}
-
 // The meeting file refuses new finishes (as a host that answers with a failure) …
 const refuseFinishes = () =>
   sql(`CREATE TRIGGER IF NOT EXISTS refuse_finishes BEFORE INSERT ON finishes BEGIN SELECT RAISE(ABORT, '${REFUSED}'); END`);
@@ -186,7 +164,7 @@ function assertAccountedFor(scanned, stored, listed, what) {
 }
 
 async function storeAllAgain(origin, expected) {
-  await click(await pointOf(driver, origin, 'button', 'Store all again'));
+  await clickAt(await pointOf(driver, origin, 'button', 'Store all again'));
   await eventually(async () => ((await page(`return document.querySelector("[aria-label='Not stored']")`)) === null ? true : undefined), {
     what: 'the list of scans not stored to empty',
     ms: 30_000,
@@ -235,7 +213,7 @@ check(
   async () => {
     await openCapture();
     const first = [12, 3, 47, 8, 21];
-    await scanAll(first);
+    await scanBibs(first);
     await eventually(async () => ((await storedBibs()).length === first.length ? true : undefined), { what: 'the first scans stored' });
 
     // The next scans queue up behind a held write, and the display dies while they wait.
@@ -245,7 +223,7 @@ check(
     const pid = program();
     try {
       await watcher.holdWrites();
-      await scanAll(queued, 100);
+      await scanBibs(queued, 100);
       scanned.push(...first, ...queued);
       await allTakenIn(watcher, scanned.length);
       for (const web of childrenOf(pid, 'WebKitWebProcess')) process.kill(web, 'SIGKILL');
@@ -258,7 +236,7 @@ check(
         async () => {
           if ((await watcher.kept()).includes(55)) return true;
           typedAfter += 1;
-          await scanAll([55], 0);
+          await scanBibs([55], 0);
           return undefined;
         },
         { what: 'the restarted capture screen to take a scan', ms: 30_000 },
@@ -296,7 +274,7 @@ check(
     const { window, origin } = await openCapture();
     await refuseFinishes();
     const refused = [44, 7, 25];
-    await scanAll(refused);
+    await scanBibs(refused);
     await eventually(async () => ((await notStoredBibs()).length === refused.length ? true : undefined), { what: 'the refused scans listed' });
     scanned.push(...refused);
     const pid = program();
@@ -337,7 +315,7 @@ check('window faults: SIGTERM while scans wait their turn ends the program as a 
   const pid = program();
   try {
     await watcher.holdWrites();
-    await scanAll(queued, 100);
+    await scanBibs(queued, 100);
     scanned.push(...queued);
     await allTakenIn(watcher, scanned.length);
     process.kill(pid, 'SIGTERM');

@@ -1,6 +1,7 @@
 export { databaseInUse, fileErrorOf, getDb } from './db';
 export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
 export { WorkstationDB } from './workstation-db';
+export { readScanJournal, writeScanJournal } from './scan-journal';
 export {
   getMeetings,
   getArchivedMeetings,

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { invoke } from '../../platform/invoke';
 import type { NotStoredScan } from './not-stored-scans';
-import { SCAN_JOURNAL } from './scan-journal';
+import { SCAN_JOURNAL } from '../../database/scan-journal';
 
 const scan = (text: string, reason = 'Connection refused'): NotStoredScan => ({ mode: 'order', text, scannedAt: '10:41:07', reason });
 

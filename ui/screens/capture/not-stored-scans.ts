@@ -1,6 +1,7 @@
 import { reportPendingWork } from '../../platform/pending-work';
 import type { CaptureMode } from './capture-session.svelte';
-import { JournalWriter, readJournal } from './scan-journal';
+import { readScanJournal } from '../../database';
+import { JournalWriter } from './journal-writer';
 
 /** A scan that could not be stored; it stays listed until it is stored or dismissed. */
 export type NotStoredScan = {
@@ -33,7 +34,7 @@ export const raceScansKey = (database: string, meetingId: number, raceId: number
 
 /** Lists again what the file outside the page holds; once per page, before any race is shown. */
 export function restoreKeptScans(): Promise<void> {
-  restored ??= readJournal<NotStoredScan>().then(
+  restored ??= readScanJournal<NotStoredScan>().then(
     (journal) => {
       for (const [key, scans] of journal) kept.set(key, [...(kept.get(key) ?? []), ...scans]);
     },

@@ -190,9 +190,9 @@ export class ImportWizard {
     const inputs = this.#inputs();
     this.importing = true;
     this.progress = null;
-    let done = 0;
-    let total = this.preview.rows.length;
-    const unreport = reportPendingWork(() => `An import is running (${done} of ${total} athletes stored)`);
+    const unreport = reportPendingWork(() =>
+      this.progress ? `An import is running (${this.progress.done} of ${this.progress.total} athletes stored)` : 'An import is running',
+    );
     try {
       const result = await runImport({
         meetingId: inputs.meetingId,
@@ -202,10 +202,7 @@ export class ImportWizard {
         newTeamCodes: this.preview.newTeamCodes,
         races: inputs.races,
         autoAllocateOnImport: inputs.autoAllocateOnImport,
-        onProgress: (progress) => {
-          ({ done, total } = progress);
-          this.#showProgress(progress);
-        },
+        onProgress: (progress) => this.#showProgress(progress),
       });
       if (result) {
         this.result = result;
