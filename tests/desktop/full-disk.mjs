@@ -188,6 +188,14 @@ check('full disk: a results export into a full or read-only Downloads folder say
   fillDisk(downloads);
   await page(`window.__toasts = [];`);
   await page(`history.pushState(null, '', '/meeting/${meetingId}/results/${raceId}'); dispatchEvent(new PopStateEvent('popstate'));`);
+  // The button is clicked where it rests once the screen has loaded its results.
+  await eventually(
+    async () =>
+      (await page('return document.querySelector(".loading") === null && document.querySelector("[role=row]") !== null')) ? true : undefined,
+    {
+      what: 'the results screen loaded',
+    },
+  );
   await clickAt(await pointOf(driver, origin, 'button', '📄 TXT'));
   const failure = await eventually(async () => (await page('return window.__toasts')).find((text) => text.startsWith('Could not save')), {
     what: 'the notification of the failed export',

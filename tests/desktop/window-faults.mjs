@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
 import { assert, check, eventually, runChecks, sleep } from './harness.mjs';
-import { clickAt, pointOf, scanBibs, windowOrigin } from './input-stream.mjs';
+import { bibLabel, clickAt, pointOf, scanBibs, windowOrigin } from './input-stream.mjs';
 import { call, meetingFile } from './page-calls.mjs';
 import { startDriver } from './webdriver.mjs';
 import { screenshot, windowsTitled, windowsWithRole, xdotool } from './x11.mjs';
@@ -48,6 +48,19 @@ const storedBibs = async () =>
   ).map((row) => row.bib);
 const notStoredBibs = async () =>
   (await page(`return [...document.querySelectorAll("[aria-label='Not stored'] li")].map((li) => li.textContent)`)).map(bibOf);
+
+/** Dismisses the listed scans that are the tail of `label` alone, answering how many there were. */
+const dismissCutLabels = (label) =>
+  page(
+    `const label = arguments[0];
+     const cut = [...document.querySelectorAll("[aria-label='Not stored'] li")].filter((li) => {
+       const text = /^Bib (\\S+)$/.exec(li.querySelector('.text').textContent.trim())?.[1];
+       return text !== undefined && text !== label && label.endsWith(text);
+     });
+     for (const li of cut.reverse()) li.querySelector('button').click();
+     return cut.length;`,
+    label,
+  );
 
 // WebKitWebDriver starts the program as its own child, and the program its web processes.
 // pgrep reads at most 15 characters of a name: a longer one is matched on the command line.
@@ -251,6 +264,9 @@ check(
     await programEnded(pid, 'the program to end after SIGTERM');
     await openProgram();
     const { origin } = await openCapture();
+    // A probe typed while the page came back may have lost its first keys ("5" of "000055"):
+    // listed, never stored, and dismissed here as the crew would dismiss it.
+    const cut = await dismissCutLabels(bibLabel(55));
     const stored = await storedBibs();
     const listed = await notStoredBibs();
     assertAccountedFor(scanned, stored, listed, 'after the crash');
@@ -261,7 +277,7 @@ check(
     );
     const typedListed = listed.filter((bib) => bib === 55).length;
     console.log(
-      `     scans made ${scanned.length}; after the web process was killed: ${stored.length} stored, ${listed.length - typedListed} listed again, and ${typedListed} of ${typedAfter} typed on the restarted screen listed behind them`,
+      `     scans made ${scanned.length}; after the web process was killed: ${stored.length} stored, ${listed.length - typedListed} listed again, and ${typedListed} of ${typedAfter} typed on the restarted screen listed behind them (${cut} cut short)`,
     );
     scanned.push(55);
     await storeAllAgain(origin, scanned);
