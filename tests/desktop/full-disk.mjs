@@ -5,7 +5,7 @@
 // Then a results export into a Downloads folder that is full, then read-only. Run through
 // tests/desktop/run-smoke; prints one closing line "N passed, N failed".
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -20,6 +20,7 @@ import { windowsWithRole, xdotool } from './x11.mjs';
 const OWN_MOUNTS = 'VEXO_DESKTOP_OWN_MOUNTS';
 const VEXO_BIN = process.env.VEXO_BIN;
 const APP_DIR = join(process.env.XDG_CONFIG_HOME ?? '', 'org.brackenfold.vexo');
+const DOWNLOADS = join(process.env.HOME, 'Downloads');
 const DISK_BYTES = 8 << 20;
 const FULL = 'database or disk is full';
 
@@ -61,6 +62,10 @@ const statusLine = () => page('return document.querySelector(".scan-status")?.te
 
 check('full disk: the meeting folder lies on a small filesystem of its own', () => {
   mkdirSync(APP_DIR, { recursive: true });
+  // The download folder is named as a desktop session names it: another run in this home may
+  // have named a different one.
+  writeFileSync(join(process.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${DOWNLOADS}"\n`);
+  mkdirSync(DOWNLOADS, { recursive: true });
   try {
     execFileSync('mount', ['-t', 'tmpfs', '-o', `size=${DISK_BYTES}`, 'vexo-small-disk', APP_DIR], { encoding: 'utf8', stdio: 'pipe' });
   } catch (error) {
@@ -182,10 +187,8 @@ check(
 );
 
 check('full disk: a results export into a full or read-only Downloads folder says so, with the reason', async () => {
-  const downloads = join(process.env.HOME, 'Downloads');
-  mkdirSync(downloads, { recursive: true });
-  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'vexo-small-downloads', downloads], { encoding: 'utf8', stdio: 'pipe' });
-  fillDisk(downloads);
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'vexo-small-downloads', DOWNLOADS], { encoding: 'utf8', stdio: 'pipe' });
+  fillDisk(DOWNLOADS);
   await page(`window.__toasts = [];`);
   await page(`history.pushState(null, '', '/meeting/${meetingId}/results/${raceId}'); dispatchEvent(new PopStateEvent('popstate'));`);
   // The button is clicked where it rests once the screen has loaded its results.
@@ -201,16 +204,16 @@ check('full disk: a results export into a full or read-only Downloads folder say
     what: 'the notification of the failed export',
     ms: 20_000,
   });
-  assert.equal(failure, `Could not save U13_Girls_results.txt: the folder ${downloads} is full`);
+  assert.equal(failure, `Could not save U13_Girls_results.txt: the folder ${DOWNLOADS} is full`);
 
-  freeDisk(downloads);
-  execFileSync('mount', ['-o', 'remount,ro', downloads], { encoding: 'utf8', stdio: 'pipe' });
+  freeDisk(DOWNLOADS);
+  execFileSync('mount', ['-o', 'remount,ro', DOWNLOADS], { encoding: 'utf8', stdio: 'pipe' });
   await clickAt(await pointOf(driver, origin, 'button', '📄 TXT'));
   const refused = await eventually(async () => (await page('return window.__toasts')).slice(1).find((text) => text.startsWith('Could not save')), {
     what: 'the notification of the refused export',
     ms: 20_000,
   });
-  assert.equal(refused, `Could not save U13_Girls_results.txt: the folder ${downloads} is read-only`);
+  assert.equal(refused, `Could not save U13_Girls_results.txt: the folder ${DOWNLOADS} is read-only`);
   console.log(`     export into a full, then a read-only Downloads folder: "${failure}", "${refused}"`);
 });
 
