@@ -44,12 +44,16 @@ const STDERR_KEEP = 1 << 20;
 export interface StartOptions {
   /** The program to run; default $VEXO_BIN, else <repo>/build/vexo. */
   bin?: string;
-  /** Extra environment for the program (added after the fresh folders). */
-  env?: Record<string, string>;
+  /** Extra environment for the program (added after the fresh folders); undefined takes a variable away. */
+  env?: Record<string, string | undefined>;
   /** Called with the empty application folder before the program starts, e.g. to lay a file there. */
   prepare?: (appDir: string) => void;
   /** The configuration folder on a small filesystem of its own (tests/support/small-disk.ts; needs root). */
   smallDisk?: SmallDiskOptions;
+  /** The port to listen on; default a free one the program picks. */
+  port?: number;
+  /** A command the program runs under, e.g. `ip netns exec <namespace>` (tests/support/venue-network.ts). */
+  launcher?: string[];
 }
 
 export interface PostOptions {
@@ -94,11 +98,11 @@ function installExitHook(): void {
   });
 }
 
-function command(bin: string): [string, string[]] {
-  const args = ['--serve', '--port', '0'];
+function command(bin: string, port: number, launcher: string[]): [string, string[]] {
+  const args = ['--serve', '--port', String(port)];
   // The kernel ends the server when the thread that started it dies, even on SIGKILL.
-  if (existsSync('/usr/bin/setpriv')) return ['/usr/bin/setpriv', ['--pdeathsig', 'SIGTERM', bin, ...args]];
-  return [bin, args];
+  const [file, ...rest] = [...launcher, ...(existsSync('/usr/bin/setpriv') ? ['/usr/bin/setpriv', '--pdeathsig', 'SIGTERM'] : []), bin, ...args];
+  return [file, rest];
 }
 
 export async function startVexoServer(options: StartOptions = {}): Promise<VexoServer> {
@@ -115,7 +119,7 @@ export async function startVexoServer(options: StartOptions = {}): Promise<VexoS
   }
 
   installExitHook();
-  const [program, programArgs] = command(bin);
+  const [program, programArgs] = command(bin, options.port ?? 0, options.launcher ?? []);
   const [file, args] = options.smallDisk ? smallDiskCommand(configDir, options.smallDisk, program, programArgs) : [program, programArgs];
   const child = spawn(file, args, {
     // A host started by a test listens on loopback only.

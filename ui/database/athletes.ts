@@ -1,6 +1,7 @@
 import { TEAM_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
-import type { AthleteFilters, AthleteInput, AthleteListRow, QueryHandle } from './types';
+import { updateRow } from './row-update';
+import type { AthleteFilters, AthleteInput, AthleteListRow, AthleteRow, QueryHandle } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
 
 export interface ImportCounts {
@@ -99,24 +100,27 @@ export class AthleteBatch {
   }
 }
 
-/** Stores the bib as given: an emptied bib leaves the athlete without one. */
-export async function updateAthlete(athleteId: number, athlete: AthleteInput): Promise<void> {
+/**
+ * Stores the bib as given: an emptied bib leaves the athlete without one. Given the row the form
+ * was filled from, writes only what the form changed (see updateRow).
+ */
+export async function updateAthlete(athleteId: number, athlete: AthleteInput, loaded?: AthleteRow | null): Promise<void> {
   const bib = athlete.bib_number === '' ? null : (athlete.bib_number ?? null);
   const db = await getDb();
-  await db.execute(
-    `UPDATE athletes SET team_id = ?, first_name = ?, last_name = ?, dob = ?, gender = ?, age_category = ?, bib_number = ?
-      WHERE id = ?`,
-    [
-      emptyToNull(athlete.team_id),
-      athlete.first_name,
-      athlete.last_name,
-      emptyToNull(athlete.dob),
-      emptyToNull(athlete.gender),
-      emptyToNull(athlete.age_category),
-      bib,
-      athleteId,
-    ],
-  );
+  await updateRow(db, {
+    table: 'athletes',
+    id: athleteId,
+    columns: {
+      team_id: { value: emptyToNull(athlete.team_id), label: 'team' },
+      first_name: { value: athlete.first_name, label: 'first name' },
+      last_name: { value: athlete.last_name, label: 'last name' },
+      dob: { value: emptyToNull(athlete.dob), label: 'date of birth' },
+      gender: { value: emptyToNull(athlete.gender), label: 'gender' },
+      age_category: { value: emptyToNull(athlete.age_category), label: 'category' },
+      bib_number: { value: bib, label: 'bib' },
+    },
+    loaded,
+  });
 }
 
 /** Its entries go with it; its finishing places stay, without an athlete. */

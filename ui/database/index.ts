@@ -15,6 +15,7 @@ export {
 export { getTeams, createTeam, updateTeam, deleteTeam } from './teams';
 export { getAthletes, createAthlete, updateAthlete, deleteAthlete, importAthletes, AthleteBatch, type ImportCounts } from './athletes';
 export { getRaces, getRace, createRace, updateRace, setRaceStatus, deleteRace } from './races';
+export { ChangedElsewhereError } from './row-update';
 export {
   allocateAthlete,
   deallocateAthleteFromMeeting,

@@ -1,5 +1,6 @@
 import { getDb } from './db';
 import type { MeetingInput, MeetingListRow, MeetingRow } from './types';
+import { updateRow } from './row-update';
 import { newRowId } from './values';
 
 const MEETING_LIST = `SELECT m.*,
@@ -35,16 +36,22 @@ export async function createMeeting(meeting: MeetingInput): Promise<number> {
   return newRowId(result);
 }
 
-export async function updateMeeting(meetingId: number, meeting: MeetingInput): Promise<void> {
+/** Given the row the form was filled from, writes only what the form changed (see updateRow). */
+export async function updateMeeting(meetingId: number, meeting: MeetingInput, loaded?: MeetingRow | null): Promise<void> {
   const db = await getDb();
-  await db.execute("UPDATE meetings SET name = ?, date = ?, venue = ?, notes = ?, logo = ?, updated_at = datetime('now') WHERE id = ?", [
-    meeting.name,
-    meeting.date,
-    meeting.venue,
-    meeting.notes ?? null,
-    meeting.logo ?? null,
-    meetingId,
-  ]);
+  await updateRow(db, {
+    table: 'meetings',
+    id: meetingId,
+    columns: {
+      name: { value: meeting.name, label: 'name' },
+      date: { value: meeting.date, label: 'date' },
+      venue: { value: meeting.venue, label: 'venue' },
+      notes: { value: meeting.notes ?? null, label: 'notes' },
+      logo: { value: meeting.logo ?? null, label: 'logo' },
+    },
+    loaded,
+    touch: "updated_at = datetime('now')",
+  });
 }
 
 export async function archiveMeeting(meetingId: number): Promise<void> {

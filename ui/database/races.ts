@@ -1,4 +1,5 @@
 import { getDb } from './db';
+import { updateRow } from './row-update';
 import type { RaceInput, RaceListRow, RaceRow, RaceStatus } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
 
@@ -41,23 +42,23 @@ export async function createRace(meetingId: number, race: RaceInput): Promise<nu
   return newRowId(result);
 }
 
-export async function updateRace(raceId: number, race: RaceInput): Promise<void> {
+/** Given the row the form was filled from, writes only what the form changed (see updateRow). */
+export async function updateRace(raceId: number, race: RaceInput, loaded?: RaceRow | null): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    `UPDATE races SET name = ?, distance_km = ?, gender_filter = ?, age_filter = ?, start_time = ?,
-        sequence_order = ?, status = ?
-      WHERE id = ?`,
-    [
-      race.name,
-      race.distance_km,
-      emptyToNull(race.gender_filter),
-      emptyToNull(race.age_filter),
-      emptyToNull(race.start_time),
-      emptyToNull(race.sequence_order),
-      isEmpty(race.status) ? 'pending' : race.status,
-      raceId,
-    ],
-  );
+  await updateRow(db, {
+    table: 'races',
+    id: raceId,
+    columns: {
+      name: { value: race.name, label: 'name' },
+      distance_km: { value: race.distance_km, label: 'distance' },
+      gender_filter: { value: emptyToNull(race.gender_filter), label: 'gender filter' },
+      age_filter: { value: emptyToNull(race.age_filter), label: 'age filter' },
+      start_time: { value: emptyToNull(race.start_time), label: 'start time' },
+      sequence_order: { value: emptyToNull(race.sequence_order), label: 'sequence' },
+      status: { value: isEmpty(race.status) ? 'pending' : race.status, label: 'status' },
+    },
+    loaded,
+  });
 }
 
 /** Only the status: a rename or a new start time saved meanwhile elsewhere stays as it is. */

@@ -1,5 +1,6 @@
 import { getDb } from './db';
-import type { TeamInput, TeamListRow } from './types';
+import { updateRow } from './row-update';
+import type { TeamInput, TeamListRow, TeamRow } from './types';
 import { newRowId } from './values';
 
 /** Codes are kept in upper case, so abc and ABC are one code within a meeting. */
@@ -24,10 +25,16 @@ export async function createTeam(meetingId: number, team: TeamInput): Promise<nu
   return newRowId(result);
 }
 
-export async function updateTeam(teamId: number, team: TeamInput): Promise<void> {
+/** Given the row the form was filled from, writes only what the form changed (see updateRow). */
+export async function updateTeam(teamId: number, team: TeamInput, loaded?: TeamRow | null): Promise<void> {
   const code = teamCode(team);
   const db = await getDb();
-  await db.execute('UPDATE teams SET name = ?, short_code = ? WHERE id = ?', [team.name, code, teamId]);
+  await updateRow(db, {
+    table: 'teams',
+    id: teamId,
+    columns: { name: { value: team.name, label: 'name' }, short_code: { value: code, label: 'code' } },
+    loaded,
+  });
 }
 
 /** Its athletes stay, without a team. */

@@ -2,7 +2,7 @@
 import type { Page } from '@playwright/test';
 import { expect } from '../fixtures';
 import type { VexoServer } from '../../support/vexo-server';
-import { freePort } from './loopback-ports';
+import { restartablePort } from './loopback-ports';
 import { chip, chooseNetwork, openSettings, save } from './settings-screen';
 
 /**
@@ -15,7 +15,9 @@ export async function shareDatabase(
   workstation: { page: Page; vexo: VexoServer },
   { port: chosen, reachedAt = async (hostPort) => hostPort }: { port?: number; reachedAt?: (hostPort: number) => Promise<number> } = {},
 ): Promise<number> {
-  const port = chosen ?? (await freePort());
+  // Below the range the system hands to outgoing connections, so no connection of a test running
+  // beside this one can take the port between the pick and the host's listen.
+  const port = chosen ?? (await restartablePort());
   await openSettings(host.page, host.vexo);
   await chooseNetwork(host.page, { mode: 'host', port });
   expect(await save(host.page)).toBe('success: Settings saved');

@@ -1,4 +1,5 @@
 import {
+  ChangedElsewhereError,
   getAllAthleteRacesForMeeting,
   getAthletes,
   getMeeting,
@@ -126,11 +127,16 @@ export class MeetingSetup {
   }
 }
 
-/** Runs one action of the page; a failure is shown with its message and stops the action there. */
-export async function reportFailure(action: () => Promise<unknown>): Promise<void> {
+/**
+ * Runs one action of the page; a failure is shown with its message and stops the action there.
+ * An edit refused because another station changed the row reloads what it showed, so that the
+ * form opened again starts from what the other station saved.
+ */
+export async function reportFailure(action: () => Promise<unknown>, reloadEdited?: () => Promise<void>): Promise<void> {
   try {
     await action();
   } catch (error) {
     toastError(errorText(error));
+    if (error instanceof ChangedElsewhereError) await reloadEdited?.();
   }
 }

@@ -5,6 +5,7 @@ import {
   findMatchingRace,
   updateAthlete,
   type AthleteInput,
+  type AthleteRow,
   type RaceListRow,
 } from '../../database';
 import { toastSuccess, toastWarn } from '../../frame/toasts';
@@ -16,8 +17,8 @@ export interface AthleteFormValues extends AthleteFieldValues {
 
 export interface AthleteSave {
   meetingId: number;
-  /** The athlete being edited; null when adding. */
-  athleteId: number | null;
+  /** The athlete being edited, as the form was filled from it; null when adding. */
+  editing: AthleteRow | null;
   form: AthleteFormValues;
   races: readonly RaceListRow[];
   autoOnSave: boolean;
@@ -27,7 +28,7 @@ export interface AthleteSave {
  * Stores the athlete, then sets its one entry: the chosen race, or the single matching race when
  * the meeting allocates on save. Rejects at the first failing step; the steps before it stay done.
  */
-export async function saveAthlete({ meetingId, athleteId, form, races, autoOnSave }: AthleteSave): Promise<number> {
+export async function saveAthlete({ meetingId, editing, form, races, autoOnSave }: AthleteSave): Promise<number> {
   const record: AthleteInput = {
     first_name: form.first_name,
     last_name: form.last_name,
@@ -38,10 +39,10 @@ export async function saveAthlete({ meetingId, athleteId, form, races, autoOnSav
     bib_number: form.bib_number === '' ? null : form.bib_number,
   };
   let id: number;
-  if (athleteId !== null) {
-    await updateAthlete(athleteId, record);
+  if (editing !== null) {
+    await updateAthlete(editing.id, record, editing);
     toastSuccess('Athlete updated');
-    id = athleteId;
+    id = editing.id;
   } else {
     id = await createAthlete(meetingId, record);
     toastSuccess('Athlete added');
