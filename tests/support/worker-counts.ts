@@ -10,8 +10,7 @@ const CORES = availableParallelism();
 
 /**
  * A screen test keeps three processes busy at once (the test's worker, its `vexo --serve` and
- * Chromium), so one worker per two cores: 4 on 8 cores, as Playwright's default gave. Never fewer
- * than two: a test spends much of its time waiting on the program's own pace, and on 2 cores one
- * at a time took 40 minutes; Playwright's default of 4 there made every test several times slower.
+ * Chromium), so one worker per two cores: 4 on 8 cores, as Playwright's default gave, and 1 on
+ * 2 cores, where its default of 4 made every test several times slower.
  */
-export const SCREEN_TEST_WORKERS = Math.max(2, Math.floor(CORES / 2));
+export const SCREEN_TEST_WORKERS = Math.max(1, Math.floor(CORES / 2));
