@@ -122,7 +122,14 @@ describe('the finish recorder', () => {
     ];
     const outcomes: string[] = [];
     for (const [recorder, bib] of turns) outcomes.push(summary(await recorder.enter('order', bib)));
-    expect(outcomes).toEqual(['#1 11', 'refused already-recorded after writing', '#2 12', '#3 13', '#4 14', 'refused already-recorded after writing']);
+    expect(outcomes).toEqual([
+      '#1 11',
+      'refused already-recorded after writing',
+      '#2 12',
+      '#3 13',
+      '#4 14',
+      'refused already-recorded after writing',
+    ]);
     // Each counts on from the largest place it has seen stored.
     expect(summary(await theirs.enter('order', '15'))).toBe('#5 15');
     expect(await stored(day)).toEqual([11, 12, 13, 14, 15].map((bib, i) => [i + 1, bib, null]));

@@ -16,7 +16,16 @@ import { errorText } from '../../platform/invoke';
 import type { ActionQueue } from './action-queue';
 import type { CaptureMode } from './capture-modes';
 import { cleanScannedTime, readBib } from './entry-text';
-import { addWaiting, keepScans, keptScans, noteWaitingPlace, raceScansKey, removeWaiting, restoreKeptScans, type NotStoredScan } from './not-stored-scans';
+import {
+  addWaiting,
+  keepScans,
+  keptScans,
+  noteWaitingPlace,
+  raceScansKey,
+  removeWaiting,
+  restoreKeptScans,
+  type NotStoredScan,
+} from './not-stored-scans';
 import { reuseUnchangedRows } from './reuse-rows';
 
 /** Why an entry changed nothing: each is a warning of the screen. */
