@@ -125,6 +125,16 @@ const rows: Row[] = [
     expected: { scans: ['T 12:34.5'], scanField: '', ownEnters: [] },
   },
   {
+    name: 'a time label with a space, into the scan field, is one scan',
+    steps: burst('T 13:10', 0),
+    expected: { scans: ['T 13:10'], scanField: '', ownEnters: [] },
+  },
+  {
+    name: 'entries typed faster than they are stored are each one entry, in order',
+    steps: typed('45\n45\n7\n000123\n88\n7\n12\n', 0, 1),
+    expected: { scans: ['45', '45', '7', '000123', '88', '7', '12'], scanField: '' },
+  },
+  {
     name: 'two labels one after the other are two scans, neither cut nor merged',
     start: { focus: 'page' },
     steps: [...burst('000174', 0), ...burst('000007', 200)],
