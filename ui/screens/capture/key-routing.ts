@@ -18,9 +18,9 @@
  * scans a second; bench/desktop/run-bursts): gaps of 3 ms typically and 17 ms at the most, also
  * on a busy machine; a person's keys come 60 ms apart and more.
  */
-export const BURST_KEY_GAP_MS = 40;
+const BURST_KEY_GAP_MS = 40;
 /** The fewest characters before Enter that make a burst a scan, not typing. */
-export const BURST_MIN_LENGTH = 3;
+const BURST_MIN_LENGTH = 3;
 /**
  * A burst into the scan field is taken apart from what a person typed there before it only when it
  * is as long as a label at the least (labels carry six digits): keys that a busy machine delivers

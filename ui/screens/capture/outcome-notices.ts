@@ -10,7 +10,7 @@ const success = (text: string): Notice => ({ type: 'success', text });
 
 const readAgain = (outcome: { readError: string | null }): Notice[] => (outcome.readError === null ? [] : [error(outcome.readError)]);
 
-export function refusalText(refusal: Refusal): string {
+function refusalText(refusal: Refusal): string {
   switch (refusal.why) {
     case 'invalid-bib':
       return `Invalid bib: ${refusal.text}`;
