@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
 import { assert, eventually, sleep } from './harness.mjs';
-import { openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
+import { clickAt, openInputStream, pointOf, windowOrigin } from './input-stream.mjs';
 import { meetingFile } from './page-calls.mjs';
 import { screenshot, xdotool } from './x11.mjs';
 
@@ -17,6 +17,8 @@ const KEY_SPACING_MS = 55;
 const RUNNERS = 180;
 /** Bibs whose tail is another runner's bib: a scan cut to its tail would record someone else. */
 const OTHER_RACE_BIBS = [174, 175];
+/** Scanned while the official holds Shift: every one of its digits has a shifted character on the key. */
+const SHIFTED_SCAN_BIB = 41;
 
 const { SET_UP_FINISHED } = (await runnerImport(fileURLToPath(new URL('../support/set-up-finished.ts', import.meta.url)), { configFile: false }))
   .module;
@@ -56,7 +58,9 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
         return rows.length >= expected.length ? rows : undefined;
       },
       { what: `${expected.length} stored finishes`, ms: 20_000 },
-    );
+    ).catch(async (error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(await driver.executeScript('return window.__toasts'))}`);
+    });
     assert.deepEqual(
       stored.map((row) => row.bib),
       expected,
@@ -81,12 +85,16 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
     await driver.executeScript(`
       window.__toasts = [];
       window.__clicked = [];
-      new MutationObserver((changes) => {
-        for (const change of changes) for (const node of change.addedNodes)
-          if (node instanceof HTMLElement && node.getAttribute('role') === 'status' && node.closest('.toast-container'))
-            window.__toasts.push(node.innerText.replace(/^\\S+\\s+/, ''));
-      }).observe(document.body, { childList: true, subtree: true });
-      addEventListener('mousedown', (e) => window.__clicked.push(e.target.closest('button, input, [role=cell]')?.getAttribute('aria-label') || e.target.textContent.trim().slice(0, 24)), true);`);
+      // Once per page: a screen opened again starts the lists afresh, not a second set of listeners.
+      if (!window.__watching) {
+        window.__watching = true;
+        new MutationObserver((changes) => {
+          for (const change of changes) for (const node of change.addedNodes)
+            if (node instanceof HTMLElement && node.getAttribute('role') === 'status' && node.closest('.toast-container'))
+              window.__toasts.push(node.innerText.replace(/^\\S+\\s+/, ''));
+        }).observe(document.body, { childList: true, subtree: true });
+        addEventListener('mousedown', (e) => window.__clicked.push(e.target.closest('button, input, [role=cell]')?.getAttribute('aria-label') || e.target.textContent.trim().slice(0, 24)), true);
+      }`);
   };
 
   const visibleRowPoint = (what) =>
@@ -118,7 +126,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
     const keyboard = openInputStream();
     const mouse = openInputStream();
     try {
-      const start = Date.now();
+      let start = Date.now();
       const seen = () =>
         driver.executeScript(
           'return { clicked: window.__clicked.slice(-8), toasts: window.__toasts.slice(-8), scanField: document.querySelector(".scan-field").value, focused: document.activeElement?.outerHTML.slice(0, 80) }',
@@ -143,6 +151,8 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
             screenshot(mainWindow(), picture);
             throw new Error(`slot ${i}: ${error.message}; the page saw ${JSON.stringify(await seen())}; the window: ${picture}`);
           });
+        // A check that waited past its slot leaves the slots after it their full length, not a rush to catch up.
+        start = Math.max(start, Date.now() - (i + 1) * SLOT_MS);
       }
     } finally {
       await Promise.all([keyboard.close(), mouse.close()]);
@@ -176,6 +186,73 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
   });
 
   inSession(
+    'capture: a scan while the official holds Shift for a typed time’s ":" is read by its digit keys, and the time stays whole',
+    async () => {
+      // A race of its own with one place awaiting its time, whatever the checks before left behind.
+      const raceId = await sql("INSERT INTO races (meeting_id, name, distance_km, status) VALUES (?, 'U17 Girls', 4, 'active')", [meetingId]);
+      const [{ id: runner }] = await select('SELECT id FROM athletes WHERE meeting_id = ? AND bib_number = ?', [meetingId, SHIFTED_SCAN_BIB]);
+      await sql('INSERT INTO race_entries (race_id, athlete_id) VALUES (?, ?)', [raceId, runner]);
+      await sql('INSERT INTO finishes (race_id, place) VALUES (?, 1)', [raceId]);
+      await openRace(raceId);
+      // Every key the page sees whose digit key gave no digit: the proof that the burst came shifted.
+      await driver.executeScript(
+        `window.__shiftedDigits = 0;
+         addEventListener('keydown', (e) => { if (/^Digit\\d$/.test(e.code) && e.key !== e.code.slice(5)) window.__shiftedDigits += 1; }, true);`,
+      );
+      await clickAt(await pointOf(driver, origin, '[aria-label="Time of place 1"]'));
+      await eventually(
+        async () =>
+          (await driver.executeScript('return document.activeElement?.getAttribute("aria-label")')) === 'Time of place 1' ? true : undefined,
+        { what: 'the time field of place 1 focused' },
+      );
+      // Two devices on one X keyboard state: the person's Shift is held while the scanner's burst is typed.
+      const person = openInputStream();
+      const scanner = openInputStream();
+      try {
+        person.key('0');
+        person.pause(150);
+        person.key('6');
+        person.pause(150);
+        person.keyDown('shift');
+        person.pause(30);
+        // The ":" key pressed under the held Shift, as a person does.
+        person.keyDown('semicolon');
+        person.keyUp('semicolon');
+        person.pause(400);
+        person.keyUp('shift');
+        for (const key of ['4', '2', '\n']) {
+          person.pause(150);
+          person.key(key);
+        }
+        scanner.pause(620);
+        scanner.scan(label(SHIFTED_SCAN_BIB));
+      } finally {
+        await Promise.all([person.close(), scanner.close()]);
+      }
+      const stored = await eventually(
+        async () => {
+          const [place1] = await select('SELECT finish_time FROM finishes WHERE race_id = ? AND place = 1', [raceId]);
+          const rows = await storedBibs(raceId);
+          return place1.finish_time !== null && rows.length > 1 ? { time: place1.finish_time, rows } : undefined;
+        },
+        { what: 'the scanned runner and the typed time stored' },
+      ).catch(async (error) => {
+        const toasts = await driver.executeScript('return window.__toasts');
+        throw new Error(`${error.message}; notifications ${JSON.stringify(toasts)}`);
+      });
+      assert.ok((await driver.executeScript('return window.__shiftedDigits')) > 0, 'the scanner’s digit keys did not come shifted');
+      assert.equal(stored.time, '06:42');
+      assert.deepEqual(stored.rows, [
+        { place: 1, bib: null },
+        { place: 2, bib: SHIFTED_SCAN_BIB },
+      ]);
+      const toasts = await driver.executeScript('return window.__toasts');
+      assert.equal(toasts.filter((t) => t.startsWith('Invalid')).length, 0, JSON.stringify(toasts));
+    },
+    { ms: 60_000 },
+  );
+
+  inSession(
     'capture: scans at 5 a second while the official clicks, types times and answers boxes are stored whole and in order',
     async () => {
       await openRace(raceIds.main);
@@ -193,6 +270,9 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
       const asking = (text) => ({ ...button(text), check: boxShown });
       const row = { click: () => visibleRowPoint('athlete') };
       const typed = (text) => [...text].map((key) => ({ key }));
+      // The keyboard may lag behind the mouse on a busy machine: the next click waits until the typed time is stored.
+      const timeSaved = (count) =>
+        landed(`return window.__toasts.filter((t) => t.startsWith('Time saved for place #')).length >= ${count}`, 'the typed time stored');
       const times = [];
       const timeField = {
         click: async () => {
@@ -232,7 +312,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
         timeField,
         {},
         ...typed('1:02:03'),
-        { key: '\n' },
+        { key: '\n', check: timeSaved(1) },
         button('▶ Start Race'),
         {},
         {},
@@ -261,7 +341,7 @@ export function captureChecks({ inSession, driver: currentDriver, mainWindow }) 
         timeField,
         {},
         ...typed('12:34.5'),
-        { key: '\n' },
+        { key: '\n', check: timeSaved(2) },
         button('🏁 Finish Order'),
         row,
         { click: () => visibleRowPoint('time') },

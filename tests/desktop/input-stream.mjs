@@ -18,6 +18,9 @@ export function openInputStream() {
     scan: (label, delayMs = 2) => send(`key --delay ${delayMs} ${[...label, '\n'].map(keyName).join(' ')}`),
     /** One key as a person presses it. */
     key: (char) => send(`key --delay 0 ${keyName(char)}`),
+    /** A key held down (a person's Shift) until `keyUp`; the other stream's keys are read with it held. */
+    keyDown: (name) => send(`keydown ${name}`),
+    keyUp: (name) => send(`keyup ${name}`),
     /** A pause of the stream itself, kept whatever the time the sender takes. */
     pause: (ms) => send(`sleep ${ms / 1000}`),
     /** A left click at a point of the screen ("--sync" would wait for ever when the pointer is there already). */

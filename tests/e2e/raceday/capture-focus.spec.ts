@@ -346,6 +346,40 @@ test.describe('a scanner burst is a scan wherever the focus is; a person types a
     await expect(scanField(page)).toHaveValue('');
   });
 
+  test('a bib typed at a person’s pace while the race is still loading is recorded once it has loaded', async ({ readyPage: page, vexo }) => {
+    const day = await seedRaceDay(vexo);
+    await insertFinishes(vexo, day, [[1, 123]]);
+    let loaded!: () => void;
+    const held = new Promise<void>((resolve) => (loaded = resolve));
+    await routeCalls(page, async (call) => {
+      if (/FROM races WHERE id/.test(String(call.args.query ?? ''))) await held;
+    });
+    await page.goto(vexo.urlFor(`/meeting/${day.meetingId}/capture/${day.raceId}`));
+    await expect(page.getByText('Loading…')).toBeVisible();
+    await page.keyboard.type('45\n', { delay: 120 });
+    loaded();
+    await expect(toast(page, '#2 — Dlamini Lerato')).toBeVisible();
+    expect(await bibsInOrder(vexo, day.raceId)).toEqual([
+      [1, 123],
+      [2, 45],
+    ]);
+    await expect(scanField(page)).toHaveValue('');
+    await expect(page.getByText('● Ready — 2 finishers recorded')).toBeVisible();
+  });
+
+  test('a time typed beside a row’s time field is no bib: it is refused and nothing is stored', async ({ readyPage: page, vexo }) => {
+    const day = await seedRaceDay(vexo);
+    await insertFinishes(vexo, day, unassignedPlaceTwo);
+    await openCapture(page, vexo, day);
+    // Bib 7 is a runner of the meeting: read as a bib, "7:42" would record her.
+    await row(page, 1).getByRole('cell').nth(2).click();
+    await page.keyboard.type('7:42\n', { delay: 120 });
+    await expect(toast(page, 'Invalid bib: 7:42')).toBeVisible();
+    await expect(scanField(page)).toHaveValue('');
+    expect(await bibsInOrder(vexo, day.raceId)).toEqual(unassignedPlaceTwo);
+    await expect(listRows(page)).toHaveCount(2);
+  });
+
   test('a time typed at a person’s pace is stored; a burst in the middle of it is a scan and leaves it whole', async ({ readyPage: page, vexo }) => {
     const day = await seedRaceDay(vexo);
     await insertFinishes(vexo, day, unassignedPlaceTwo);

@@ -11,11 +11,17 @@ describe('readBib', () => {
     ['0', 0],
     ['7 Smith', 7],
     ['12.9', 12],
+    ['7:4x', 7],
+    ['12: 34', 12],
   ])('reads %j as %d', (text, bib) => {
     expect(readBib(text)).toBe(bib);
   });
 
   it.each(['abc', '', '-', 'B12', '- 5', '#12'])('refuses %j, which does not begin with a number', (text) => {
+    expect(readBib(text)).toBeNull();
+  });
+
+  it.each(['7:42', '12:34.5', '1:02:03', '7:', '000123:5'])('refuses %j, which has the form of a time', (text) => {
     expect(readBib(text)).toBeNull();
   });
 });

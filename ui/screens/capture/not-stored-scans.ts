@@ -1,5 +1,5 @@
 import { reportPendingWork } from '../../platform/pending-work';
-import type { CaptureMode } from './capture-session.svelte';
+import type { CaptureMode } from './capture-modes';
 import { readScanJournal } from '../../database';
 import { JournalWriter } from './journal-writer';
 
