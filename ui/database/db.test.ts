@@ -256,6 +256,32 @@ describe('WorkstationDB', () => {
     expect(errorLog.mock.calls).toEqual([[`[WorkstationDB] ${label} error:`, text, sql]]);
   });
 
+  it('forwards a batch as one statement after another; a refused one leaves the rest, a failed forwarding sends no more', async () => {
+    const answers: unknown[] = [
+      { success: true, rowsAffected: 1, lastInsertId: 7 },
+      { success: false, error: 'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number' },
+      { success: true, rowsAffected: 1, lastInsertId: 8 },
+      new Error('Lost the connection to the host'),
+    ];
+    native.answers.proxy_query_to_host = () => {
+      const answer = answers.shift();
+      if (answer instanceof Error) throw answer;
+      return answer;
+    };
+    const statements = [1, 2, 3, 4, 5].map((bib) => ({ sql: 'INSERT INTO athletes (bib_number) VALUES (?)', params: [bib] }));
+    const results = await db.executeBatch(statements);
+    expect(results.map((r) => (r instanceof Error ? r.message : r))).toEqual([
+      { lastInsertId: 7, rowsAffected: 1 },
+      'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number',
+      { lastInsertId: 8, rowsAffected: 1 },
+      'Lost the connection to the host',
+      'Lost the connection to the host',
+    ]);
+    expect(callsTo('proxy_query_to_host').map((call) => call.args)).toEqual(
+      [1, 2, 3, 4].map((bib) => ({ query: { sql: 'INSERT INTO athletes (bib_number) VALUES (?)', params: [bib], kind: 'execute' } })),
+    );
+  });
+
   it("fails with the command's own text when the command fails", async () => {
     native.answers.proxy_query_to_host = () => {
       throw new Error('Failed to connect to host at 127.0.0.1:5900: Connection refused (os error 111)');

@@ -17,6 +17,7 @@ export { getAthletes, createAthlete, updateAthlete, deleteAthlete, importAthlete
 export { getRaces, getRace, createRace, updateRace, setRaceStatus, deleteRace } from './races';
 export {
   allocateAthlete,
+  allocateAthletes,
   deallocateAthleteFromMeeting,
   getAllAthleteRacesForMeeting,
   getRaceEntries,

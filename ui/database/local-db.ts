@@ -1,5 +1,5 @@
 import { invoke } from '../platform/invoke';
-import type { ExecuteResult, QueryHandle } from './types';
+import type { BatchAnswer, BatchStatement, ExecuteResult, QueryHandle } from './types';
 import { bindable } from './values';
 import { whileSaving } from './writes-in-flight';
 
@@ -20,5 +20,15 @@ export class LocalDb implements QueryHandle {
       }),
     );
     return { lastInsertId, rowsAffected };
+  }
+
+  async executeBatch(statements: readonly BatchStatement[]): Promise<BatchAnswer[]> {
+    const answers = await whileSaving(
+      invoke('plugin:sql|execute_batch', {
+        db: this.connection,
+        statements: statements.map(({ sql, params = [] }) => ({ query: sql, values: bindable(params) })),
+      }),
+    );
+    return answers.map((answer) => (typeof answer === 'string' ? new Error(answer) : { lastInsertId: answer[1], rowsAffected: answer[0] }));
   }
 }
