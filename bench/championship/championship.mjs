@@ -17,7 +17,9 @@ import * as capture from '../desktop/page-steps.js';
 import { mib, openChromium, openDesktop } from '../desktop/front-ends.mjs';
 import * as steps from './page-steps.js';
 
-const { SET_UP_FINISHED } = (await runnerImport(fileURLToPath(new URL('../../tests/support/set-up-finished.ts', import.meta.url)), { configFile: false })).module;
+const { SET_UP_FINISHED } = (
+  await runnerImport(fileURLToPath(new URL('../../tests/support/set-up-finished.ts', import.meta.url)), { configFile: false })
+).module;
 
 const QUICK = process.env.BENCH_QUICK === '1';
 const ROWS = QUICK ? 300 : 5_000;
@@ -46,7 +48,9 @@ function importText() {
   for (let i = 0; i < ROWS; i++) {
     const year = 2006 + (i % 10);
     const dob = `${year}-${String((i % 12) + 1).padStart(2, '0')}-${String((i % 28) + 1).padStart(2, '0')}`;
-    lines.push(`Runner${i},"Surname ${i}, Jr.",${dob},${i % 2 ? 'M' : 'F'},${CATEGORIES[i % CATEGORIES.length]},St Mary's Primary ${['Sligo', 'Galway', 'Cork', 'Kerry'][i % 4]} ${i % SCHOOLS},${i + 1}`);
+    lines.push(
+      `Runner${i},"Surname ${i}, Jr.",${dob},${i % 2 ? 'M' : 'F'},${CATEGORIES[i % CATEGORIES.length]},St Mary's Primary ${['Sligo', 'Galway', 'Cork', 'Kerry'][i % 4]} ${i % SCHOOLS},${i + 1}`,
+    );
   }
   return lines.join('\r\n') + '\r\n';
 }
@@ -107,7 +111,9 @@ for (const [name, open] of [
 
 for (const [name, r] of Object.entries(results)) {
   const { imp, smallLabels, bigLabels, settled, scans } = r;
-  console.log(`${name}: import preview of ${ROWS} rows: counters after ${fmt(imp.toCountersMs)} ms, longest gap ${fmt(imp.preview.maxGapMs)} ms (floor ${FLOORS.gapMs}): ${verdict(imp.preview.maxGapMs <= FLOORS.gapMs)}`);
+  console.log(
+    `${name}: import preview of ${ROWS} rows: counters after ${fmt(imp.toCountersMs)} ms, longest gap ${fmt(imp.preview.maxGapMs)} ms (floor ${FLOORS.gapMs}): ${verdict(imp.preview.maxGapMs <= FLOORS.gapMs)}`,
+  );
   const ratio = imp.importMs / imp.bareMs;
   console.log(
     `${name}: import ${fmt(imp.importMs)} ms (${imp.counts.athletes} athletes, ${imp.counts.entries} entries, ${imp.counts.teams} teams), bare loop of ${imp.calls} calls ${fmt(imp.bareMs)} ms: ` +
@@ -134,7 +140,9 @@ for (const [name, r] of Object.entries(results)) {
   );
 }
 const p99Ratio = results.desktop.p99 / results.Chromium.p99;
-console.log(`capture p99 desktop / Chromium ${fmt(p99Ratio, 2)}× (floor ${FLOORS.captureToChromium}×): ${verdict(p99Ratio <= FLOORS.captureToChromium)}`);
+console.log(
+  `capture p99 desktop / Chromium ${fmt(p99Ratio, 2)}× (floor ${FLOORS.captureToChromium}×): ${verdict(p99Ratio <= FLOORS.captureToChromium)}`,
+);
 const stored = Object.values(results).every(({ imp }) => imp.counts.athletes === ROWS && imp.counts.entries === ROWS && imp.counts.teams === SCHOOLS);
 if (!stored) {
   console.log('rows were lost');

@@ -37,7 +37,8 @@ export async function seedMeeting({ races, athletes = 0, schools = 1 }) {
   }
   const teams = [];
   if (athletes > 0)
-    for (let i = 0; i < schools; i++) teams.push(await run('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, `School ${i}`, `S${i}`]));
+    for (let i = 0; i < schools; i++)
+      teams.push(await run('INSERT INTO teams (meeting_id, name, short_code) VALUES (?, ?, ?)', [meetingId, `School ${i}`, `S${i}`]));
   for (let start = 0; start < athletes; start += 200) {
     const part = Array.from({ length: Math.min(200, athletes - start) }, (_, i) => start + i + 1);
     await run(
@@ -77,7 +78,9 @@ export async function previewPasted({ text, rows, lastName }) {
   await until(button(`Import ${rows} Athletes`), 'the preview');
   const toCountersMs = performance.now() - started;
   const dialog = document.querySelector('[role=dialog]');
-  const scroller = [...dialog.querySelectorAll('*')].find((node) => node.scrollHeight > node.clientHeight + 50 && getComputedStyle(node).overflowY === 'auto');
+  const scroller = [...dialog.querySelectorAll('*')].find(
+    (node) => node.scrollHeight > node.clientHeight + 50 && getComputedStyle(node).overflowY === 'auto',
+  );
   for (let top = 0; top <= scroller.scrollHeight; top += scroller.clientHeight) {
     scroller.scrollTop = top;
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));

@@ -15,7 +15,6 @@ const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromiu
 
 const VEXO_BIN = process.env.VEXO_BIN ?? fileURLToPath(new URL('../../build/vexo', import.meta.url));
 
-
 function children() {
   const byParent = new Map();
   for (const name of readdirSync('/proc')) {
@@ -60,7 +59,6 @@ function memoryKiB(pid) {
 export const mib = (kib) => kib / 1024;
 const sumMemory = (pids) => pids.map(memoryKiB).reduce((sum, m) => ({ pss: sum.pss + m.pss, uss: sum.uss + m.uss }), { pss: 0, uss: 0 });
 export const treeMemory = (root) => sumMemory([root, ...tree(root).map((p) => p.pid)]);
-
 
 /** The desktop window, driven through WebKitWebDriver. */
 export async function openDesktop({ env = {} } = {}) {
@@ -113,4 +111,3 @@ export async function openChromium({ viewport }) {
     },
   };
 }
-

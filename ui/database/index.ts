@@ -1,4 +1,4 @@
-export { databaseInUse, fileErrorOf, getDb } from './db';
+export { databaseInUse, fileErrorOf, fileProblemFound, getDb } from './db';
 export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
 export { WorkstationDB } from './workstation-db';
 export { readScanJournal, writeScanJournal } from './scan-journal';

@@ -23,7 +23,7 @@ export function barcodeSvg(text: string): string {
   const bib = escapeHtml(text);
   if (modules === null) return `<svg class="barcode-svg" data-bib="${bib}"></svg>`;
   let path = '';
-  for (let start = 0; start < modules.length; ) {
+  for (let start = 0; start < modules.length;) {
     let end = start;
     while (modules[end] === modules[start]) end += 1;
     if (modules[start] === '1') {
