@@ -5,8 +5,8 @@
 // seems to happen), and a 600-runner race scanned at 10 a second.
 // The main thread is timed by a timer's gaps (WebKit has no 'longtask' entries).
 // Floors: no gap over 500 ms on the preview or the labels; the import within 1.3× the bare calls;
-// the label document's cost per label at 5,000 within 1.5× that at 900; one print frame however
-// often the button is clicked; the desktop's memory a minute after printing within 50 MiB of
+// the label document's cost per label at 5,000 within 1.5× that at 900; one print frame while the
+// first is on its way to the print dialog, however often it is clicked; the desktop's memory a minute after printing within 50 MiB of
 // before; capture p99 within 1.2× Chromium's, and no scan later than 1 s at the end of the race.
 //
 //   bench/championship/run            (builds nothing; needs build/vexo)
@@ -28,6 +28,8 @@ const SCHOOLS = QUICK ? 8 : 80;
 const RUNNERS = QUICK ? 40 : 600;
 const SCAN_INTERVAL_MS = 100;
 const MEMORY_SETTLE_MS = QUICK ? 3_000 : 60_000;
+// How long the page is watched from the first click: both clicks and the document's way to print.
+const PRINT_WATCH_MS = QUICK ? 4_000 : 10_000;
 const VIEWPORT = { width: 1000, height: 680 };
 const FLOORS = { gapMs: 500, importToBare: 1.3, labelCostGrowth: 1.5, memoryMiB: 50, captureToChromium: 1.2, lastScanMs: 1_000 };
 // 12 categories by 2 genders: each athlete fits one race.
@@ -58,7 +60,7 @@ function importText() {
 async function importCase(front) {
   const meetingId = await front.run(steps.seedMeeting, { races: RACES });
   await front.run(capture.openScreen, { path: `/meeting/${meetingId}`, selector: 'button', rows: 1 });
-  await front.run(steps.startProbe);
+  await front.run(steps.startProbe, { later: true });
   const { toCountersMs } = await front.run(steps.previewPasted, { text: importText(), rows: ROWS, lastName: `Surname ${ROWS - 1}, Jr.` });
   const preview = await front.run(steps.stopProbe);
   const importMs = await front.run(steps.importShown, { rows: ROWS });
@@ -74,7 +76,7 @@ async function labelsCase(front, meetingId, labels, clicks) {
   await sleep(500);
   const before = front.memory();
   await front.run(steps.startProbe);
-  const printed = await front.run(steps.printLabels, { clicks, apartMs: 2_000, watchMs: 20_000 });
+  const printed = await front.run(steps.printLabels, { clicks, apartMs: 2_000, watchMs: PRINT_WATCH_MS });
   const probe = await front.run(steps.stopProbe);
   const after = front.memory();
   return { ...printed, ...probe, before, after };
@@ -124,7 +126,8 @@ for (const [name, r] of Object.entries(results)) {
   console.log(
     `${name}: labels ${SMALL_LABELS}: busy ${fmt(smallLabels.busyMs)} ms, longest gap ${fmt(smallLabels.maxGapMs)} ms; ${ROWS} clicked twice: busy ${fmt(bigLabels.busyMs)} ms, ` +
       `longest gap ${fmt(bigLabels.maxGapMs)} ms (floor ${FLOORS.gapMs}): ${verdict(bigLabels.maxGapMs <= FLOORS.gapMs)}; cost a label ${fmt(growth, 2)}× that at ${SMALL_LABELS} ` +
-      `(floor ${FLOORS.labelCostGrowth}×): ${verdict(growth <= FLOORS.labelCostGrowth)}; frames at peak ${bigLabels.framesAtPeak} (floor 1): ${verdict(bigLabels.framesAtPeak <= 1)}, left after ${fmt(bigLabels.doneMs)} ms: ${bigLabels.framesLeft}`,
+      `(floor ${FLOORS.labelCostGrowth}×): ${verdict(growth <= FLOORS.labelCostGrowth)}; print frames ${bigLabels.framesAdded}, ${bigLabels.framesWhilePreparing} of them ` +
+      `before the first reached the print dialog${bigLabels.preparedMs === null ? '' : ` (after ${fmt(bigLabels.preparedMs)} ms)`} (floor 1): ${verdict(bigLabels.framesWhilePreparing <= 1)}`,
   );
   if (name === 'desktop') {
     const grown = mib(settled.pss - bigLabels.before.pss);

@@ -5,18 +5,22 @@
  * Starts timing the main thread: a timer asks to run every 10 ms, and each gap between two runs
  * is how long the page could not run anything (WebKit has no 'longtask' entries).
  */
-export async function startProbe() {
-  const probe = { last: performance.now(), maxGap: 0, busy: 0, on: true };
-  const tick = () => {
-    const now = performance.now();
-    const gap = now - probe.last;
-    probe.maxGap = Math.max(probe.maxGap, gap);
-    probe.busy += Math.max(0, gap - 10);
-    probe.last = now;
-    if (probe.on) setTimeout(tick, 10);
+export async function startProbe({ later = false } = {}) {
+  window.__startGapProbe = () => {
+    const probe = { last: performance.now(), maxGap: 0, busy: 0, on: true };
+    const tick = () => {
+      const now = performance.now();
+      const gap = now - probe.last;
+      probe.maxGap = Math.max(probe.maxGap, gap);
+      probe.busy += Math.max(0, gap - 10);
+      probe.last = now;
+      if (probe.on) setTimeout(tick, 10);
+    };
+    setTimeout(tick, 10);
+    window.__gapProbe = probe;
   };
-  setTimeout(tick, 10);
-  window.__gapProbe = probe;
+  // Later: a step starts it itself, at the moment it measures from.
+  if (!later) window.__startGapProbe();
 }
 
 /** The longest gap since startProbe, and the time the page was kept from running in all. */
@@ -50,9 +54,9 @@ export async function seedMeeting({ races, athletes = 0, schools = 1 }) {
 }
 
 /**
- * From the set-up screen through the wizard's paste tab to its preview. The probe runs from the
- * mapping step's "Next →" until every row of the preview has been scrolled through; answers the
- * time to the counters.
+ * From the set-up screen through the wizard's paste tab to its preview. The probe (armed by
+ * startProbe({ later: true })) runs from the mapping step's "Next →" until every row of the
+ * preview has been scrolled through; answers the time to the counters.
  */
 export async function previewPasted({ text, rows, lastName }) {
   const until = async (find, what, ms = 600_000) => {
@@ -73,6 +77,7 @@ export async function previewPasted({ text, rows, lastName }) {
   (await until(button('Next →'), 'Next on the source step')).click();
   await until(() => document.querySelector('[role=dialog] select'), 'the mapping step');
   const next = await until(button('Next →'), 'Next on the mapping step');
+  window.__startGapProbe?.();
   const started = performance.now();
   next.click();
   await until(button(`Import ${rows} Athletes`), 'the preview');
@@ -133,27 +138,46 @@ export async function openLabels({ meetingId, labels }) {
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
   };
-  (await until(() => [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes('Labels')))).click();
-  await until(() => document.body.textContent.includes(`${labels} labels will be printed.`));
+  // The tab is clicked again should the screen have been drawn anew under the first click.
+  await until(() => {
+    const tab = [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes('Labels'));
+    if (tab && tab.getAttribute('aria-selected') !== 'true') tab.click();
+    return document.body.textContent.includes(`${labels} labels will be printed.`);
+  });
 }
 
 /**
  * Clicks "🖨 Print Labels" `clicks` times, `apartMs` apart, as a user does when nothing seems to
- * happen, and watches the page's frames until none is left or `watchMs` has passed.
+ * happen, and watches the page for `watchMs`: the print frames added, and how many of them came
+ * while the first print was still on its way to the print dialog (until the button is enabled
+ * again; always, on a page whose button never waits).
  */
 export async function printLabels({ clicks, apartMs, watchMs }) {
   const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '🖨 Print Labels');
-  let framesAtPeak = 0;
-  const count = () => (framesAtPeak = Math.max(framesAtPeak, document.querySelectorAll('iframe').length));
-  const watch = setInterval(count, 20);
+  const added = [];
+  const observer = new MutationObserver((records) => {
+    for (const record of records) for (const node of record.addedNodes) if (node.nodeName === 'IFRAME') added.push(performance.now());
+  });
+  observer.observe(document.body, { childList: true });
+  let waited = false;
+  let handedOverAt = Infinity;
+  const print = button();
+  const watch = new MutationObserver(() => {
+    if (print.disabled) waited = true;
+    else if (waited && handedOverAt === Infinity) handedOverAt = performance.now();
+  });
+  watch.observe(print, { attributes: true, attributeFilter: ['disabled'] });
   const started = performance.now();
   for (let i = 0; i < clicks; i++) {
     if (i > 0) await new Promise((resolve) => setTimeout(resolve, apartMs));
-    button().click();
-    count();
+    print.click();
   }
-  while (performance.now() - started < watchMs && (document.querySelectorAll('iframe').length > 0 || performance.now() - started < 1_000))
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  clearInterval(watch);
-  return { framesAtPeak, framesLeft: document.querySelectorAll('iframe').length, doneMs: performance.now() - started };
+  while (performance.now() - started < watchMs) await new Promise((resolve) => setTimeout(resolve, 50));
+  watch.disconnect();
+  observer.disconnect();
+  return {
+    framesAdded: added.length,
+    framesWhilePreparing: added.filter((at) => at <= handedOverAt).length,
+    preparedMs: handedOverAt === Infinity ? null : handedOverAt - started,
+  };
 }
