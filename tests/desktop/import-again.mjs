@@ -19,8 +19,8 @@ const TITLE = 'VEXO \u2014 Brackenfold';
 const CONFIG_HOME = join(process.env.HOME, 'import-again-config');
 const env = { XDG_CONFIG_HOME: CONFIG_HOME };
 const ROWS = 2_000;
-// The first import is killed once this many athletes are stored: well inside the run.
-const KILL_AT = 600;
+// The first import is killed once its first batch of athletes is stored: well inside the run.
+const KILL_AT = 250;
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U15', 'F', 'U13,U15'],
