@@ -117,6 +117,8 @@ describe('label sheets of 136 athletes with long names, printed by Chromium and 
     async (name, spec) => {
       expect(checkLabelSpecFit(spec)).toEqual([]);
       const page = await context.newPage();
+      // The sheet is laid out for print only.
+      await page.emulateMedia({ media: 'print' });
       await page.setContent(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec), { waitUntil: 'load' });
 
       const measured: Measured[] = await page.$$eval('.label:not(.label-empty)', (labels) =>

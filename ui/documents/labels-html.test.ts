@@ -102,7 +102,7 @@ describe('buildLabelsHtml', () => {
       races,
       spec,
     );
-    expect(html).not.toContain('body{display:none');
+    expect(html).not.toContain('96mm}body');
     expect(html).not.toContain('<i>');
     expect(html).toContain('<title>Labels — &lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</title>');
     expect(html).toContain('<span class="team-code">&lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</span>');
@@ -115,6 +115,8 @@ describe('buildLabelsHtml', () => {
     expect(html.match(/<path d="/g)).toHaveLength(2);
     expect(html).not.toContain('<rect');
     expect(html).toContain('setTimeout(function () { window.print(); }, 600);');
+    // Laid out for print only, so the hidden frame costs the window nothing before it prints.
+    expect(html).toContain('@media screen{body{display:none}}');
   });
 });
 

@@ -15,6 +15,8 @@ function labelStyle(spec: LabelSpec): string {
     '@page{size:A4 portrait;margin:0}' +
     '*{box-sizing:border-box;margin:0;padding:0}' +
     'body{font-family:Arial,sans-serif;background:#fff}' +
+    // Only ever printed: in its hidden frame on screen, thousands of labels are not laid out at all.
+    '@media screen{body{display:none}}' +
     // A sheet's height in CSS pixels has a fraction that WebKit's printed page does not: a page
     // 297 mm high spills a sliver onto a blank page of its own, so it stays one pixel short.
     `.label-page{width:210mm;height:calc(297mm - 1px);padding:${padding};display:grid;` +

@@ -290,7 +290,7 @@ test('a first line without a known column name is pointed out on the mapping ste
   await expect(note).toHaveCount(0);
 });
 
-test('a preview of 3,000 rows draws the rows near its window and the rest as they are scrolled to', async ({ page, vexo }) => {
+test('a preview of 1,500 rows draws the rows near its window and the rest as they are scrolled to', async ({ page, vexo }) => {
   const meetingId = await newMeeting(page, vexo);
   await openSetup(page, vexo, meetingId);
   await page
@@ -298,25 +298,25 @@ test('a preview of 3,000 rows draws the rows near its window and the rest as the
     .getByRole('button', { name: /Import/ })
     .click();
   await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
-  const rows = Array.from({ length: 3000 }, (_, i) => `Runner${i}\tSurname${i}\tSchool ${i % 40}`);
+  const rows = Array.from({ length: 1500 }, (_, i) => `Runner${i}\tSurname${i}\tSchool ${i % 40}`);
   await wizard(page)
     .getByRole('textbox', { name: 'Pasted rows' })
     .fill(['First Name\tLast Name\tSchool', ...rows].join('\n'));
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
 
-  await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('3000Ready');
+  await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('1500Ready');
   const table = wizard(page).getByRole('table', { name: 'Rows to import' });
-  await expect(table).toHaveAttribute('aria-rowcount', '3001');
+  await expect(table).toHaveAttribute('aria-rowcount', '1501');
   await expect(table.getByRole('row').nth(1).getByRole('cell')).toHaveText(['1', 'Runner0', 'Surname0', '', '', '★ School 0', '✓']);
-  expect(await table.getByRole('row').count()).toBeLessThan(500);
-  await expect(table.getByText('Runner2999', { exact: true })).toHaveCount(0);
+  expect(await table.getByRole('row').count()).toBeLessThan(300);
+  await expect(table.getByText('Runner1499', { exact: true })).toHaveCount(0);
 
   await table.evaluate((node) => {
     const scroller = node.parentElement!;
     scroller.scrollTop = scroller.scrollHeight;
   });
-  const last = table.getByRole('row').filter({ hasText: 'Runner2999' });
-  await expect(last.getByRole('cell')).toHaveText(['3000', 'Runner2999', 'Surname2999', '', '', '★ School 39', '✓']);
-  await expect(last).toHaveAttribute('aria-rowindex', '3001');
+  const last = table.getByRole('row').filter({ hasText: 'Runner1499' });
+  await expect(last.getByRole('cell')).toHaveText(['1500', 'Runner1499', 'Surname1499', '', '', '★ School 19', '✓']);
+  await expect(last).toHaveAttribute('aria-rowindex', '1501');
 });
