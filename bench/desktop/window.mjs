@@ -5,19 +5,14 @@
 // Run it through bench/desktop/run-window (a virtual display and a scratch home).
 //
 // Environment: VEXO_BIN (default build/vexo); BENCH_CAPTURE_RUNS (desktop capture runs, default 10).
-import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium } from '@playwright/test';
 import { runnerImport } from 'vite';
-import { startDriver } from '../../tests/desktop/webdriver.mjs';
+import { mib, openChromium, openDesktop } from './front-ends.mjs';
 import * as steps from './page-steps.js';
 
 const load = async (path) => (await runnerImport(fileURLToPath(new URL(path, import.meta.url)), { configFile: false })).module;
-const { startVexoServer } = await load('../../tests/support/vexo-server.ts');
-const { CHROMIUM_PATH, CHROMIUM_ARGS } = await load('../../tests/support/chromium-flags.ts');
 const { SET_UP_FINISHED } = await load('../../tests/support/set-up-finished.ts');
 
-const VEXO_BIN = process.env.VEXO_BIN ?? fileURLToPath(new URL('../../build/vexo', import.meta.url));
 const QUICK = process.env.BENCH_QUICK === '1';
 const CAPTURE_RUNS = Number(process.env.BENCH_CAPTURE_RUNS ?? (QUICK ? 1 : 10));
 const VIEWPORT = { width: 1000, height: 680 };
@@ -35,99 +30,6 @@ const percentile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 };
 const median = (values) => percentile(values, 0.5);
-
-// ---- processes and their memory ----
-
-function children() {
-  const byParent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
-      if (!byParent.has(parent)) byParent.set(parent, []);
-      byParent.get(parent).push({ pid: Number(name), comm: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
-    } catch {
-      // The process ended while the list was read.
-    }
-  }
-  return byParent;
-}
-
-function tree(root) {
-  const byParent = children();
-  const found = [];
-  const walk = (pid) => {
-    for (const child of byParent.get(pid) ?? []) {
-      found.push(child);
-      walk(child.pid);
-    }
-  };
-  walk(root);
-  return found;
-}
-
-// PSS shares each library's pages among every process on the machine that maps them, so it falls
-// as other programs run; the private pages (USS) are each process's own whatever else runs.
-function memoryKiB(pid) {
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(rollup)[1]);
-    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
-  } catch {
-    return { pss: 0, uss: 0 };
-  }
-}
-const mib = (kib) => kib / 1024;
-const sumMemory = (pids) => pids.map(memoryKiB).reduce((sum, m) => ({ pss: sum.pss + m.pss, uss: sum.uss + m.uss }), { pss: 0, uss: 0 });
-const treeMemory = (root) => sumMemory([root, ...tree(root).map((p) => p.pid)]);
-
-// ---- the two front-ends, behind one shape: run(step, args), memory(), stop() ----
-
-async function openDesktop(env) {
-  const session = await startDriver(VEXO_BIN, { env });
-  const { driver, launchedAt } = session;
-  await driver.manage().setTimeouts({ script: 600_000 });
-  const program = tree(session.pid).find((p) => p.comm === 'vexo');
-  return {
-    launchedAt,
-    run: (step, args = {}) =>
-      driver
-        .executeAsyncScript(
-          `const done = arguments[arguments.length - 1];
-         (${step})(arguments[0]).then((value) => done({ value }), (error) => done({ error: String(error?.message ?? error) }));`,
-          args,
-        )
-        .then((answer) => {
-          if (answer.error) throw new Error(answer.error);
-          return answer.value;
-        }),
-    memory: () => treeMemory(program.pid),
-    async stop() {
-      await driver.quit().catch(() => {});
-      session.stop();
-    },
-  };
-}
-
-async function openChromium() {
-  const launchedAt = Date.now();
-  const server = await startVexoServer();
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS] });
-  const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.goto(server.url);
-  return {
-    launchedAt,
-    run: (step, args = {}) => page.evaluate(`(${step})(${JSON.stringify(args)})`),
-    // The server and the browser are this process's only children while the peer runs.
-    memory: () => sumMemory(tree(process.pid).map((p) => p.pid)),
-    async stop() {
-      await browser.close();
-      await server.stop();
-    },
-  };
-}
 
 // ---- what is measured ----
 
@@ -165,14 +67,14 @@ async function capture(front, recorded) {
 const fmt = (value, digits = 0) => (value === null || value === undefined ? '—' : value.toFixed(digits));
 const verdict = (met) => (met ? 'met' : 'MISSED');
 
-const desktopAuto = () => openDesktop({});
-const desktopComposited = () => openDesktop({ WEBKIT_FORCE_COMPOSITING_MODE: '1' });
+const desktopAuto = () => openDesktop();
+const desktopComposited = () => openDesktop({ env: { WEBKIT_FORCE_COMPOSITING_MODE: '1' } });
 
 console.log('start-up to the painted start page, and memory of all processes then (PSS)');
 const starts = {
   'desktop, compositing as chosen': await startUp(desktopAuto),
   'desktop, compositing forced on': await startUp(desktopComposited),
-  'Chromium + vexo --serve (floor)': await startUp(openChromium),
+  'Chromium + vexo --serve (floor)': await startUp(() => openChromium({ viewport: VIEWPORT })),
 };
 for (const [what, s] of Object.entries(starts)) {
   console.log(
@@ -191,7 +93,7 @@ for (const what of ['desktop, compositing as chosen', 'desktop, compositing forc
 }
 
 const desktop = await desktopAuto();
-const browser = await openChromium();
+const browser = await openChromium({ viewport: VIEWPORT });
 try {
   await desktop.run(steps.startPageShown, { setUpFinished: SET_UP_FINISHED });
   await browser.run(steps.startPageShown, { setUpFinished: SET_UP_FINISHED });

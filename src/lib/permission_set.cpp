@@ -11,12 +11,12 @@ struct BridgeGrants {
 };
 
 // The whole set the page is granted. It is wider than what the interface calls (the SQL bridge's
-// load, execute and select, the dialog bridge's open, the file bridge's read_text_file): the
+// load, execute, execute_batch and select, the dialog bridge's open, the file bridge's read_text_file): the
 // groups it was drawn from are granted whole, and a grant for an operation that no bridge of this
 // program answers opens nothing.
 // clang-format off
 const BridgeGrants kPermissionSet[] = {
-    {"sql", {"load", "execute", "select"}},
+    {"sql", {"load", "execute", "execute_batch", "select"}},
     {"dialog", {"open", "save", "message", "ask", "confirm"}},
     {"fs",
      {"exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines",

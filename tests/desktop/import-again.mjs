@@ -19,8 +19,8 @@ const TITLE = 'VEXO \u2014 Brackenfold';
 const CONFIG_HOME = join(process.env.HOME, 'import-again-config');
 const env = { XDG_CONFIG_HOME: CONFIG_HOME };
 const ROWS = 2_000;
-// The first import is killed once this many athletes are stored: well inside the run.
-const KILL_AT = 600;
+// The first import is killed once its first batch of athletes is stored: well inside the run.
+const KILL_AT = 250;
 const TEAMS = ['Hillcrest Harriers', 'Riverside AC', 'Eastfield Academy', 'Westville Wolves'];
 const RACES = [
   ['Girls U15', 'F', 'U13,U15'],
@@ -160,6 +160,8 @@ check('started again, the same rows import only the athletes the first import di
   try {
     storedBeforeKill = await eventually(() => count(file, 'SELECT count(*) AS n FROM athletes'), { what: 'the reopened file', ms: 20_000 });
     assert.ok(storedBeforeKill >= KILL_AT && storedBeforeKill < ROWS, `the kill came at ${storedBeforeKill} stored athletes, not inside the import`);
+    // Rows are committed in batches of 250, each whole or not at all.
+    assert.equal(storedBeforeKill % 250, 0, `${storedBeforeKill} stored athletes are not whole batches`);
     await openMeeting(driver, meetingId);
     const preview = await driver.executeAsyncScript(
       `const [text, done] = arguments; (${previewPasted})(text).then(done, (e) => done({ error: String(e) }));`,

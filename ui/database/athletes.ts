@@ -1,7 +1,7 @@
 import { TEAM_LABEL_COLUMNS, TEAM_OF_ATHLETE } from './athlete-label';
 import { getDb } from './db';
 import { updateRow } from './row-update';
-import type { AthleteFilters, AthleteInput, AthleteListRow, AthleteRow, QueryHandle } from './types';
+import type { AthleteFilters, AthleteInput, AthleteListRow, AthleteRow, BatchStatement, QueryHandle } from './types';
 import { emptyToNull, isEmpty, newRowId } from './values';
 
 export interface ImportCounts {
@@ -42,22 +42,24 @@ async function readNextBib(db: QueryHandle, meetingId: number): Promise<number> 
   return next_bib;
 }
 
+const INSERT_ATHLETE = `INSERT INTO athletes (meeting_id, team_id, first_name, last_name, dob, gender, age_category, bib_number)
+      VALUES (?, ?, ?, ?, ?, ?, ?, ?)`;
+
+function athleteValues(meetingId: number, athlete: AthleteInput, bib: Bib): unknown[] {
+  return [
+    meetingId,
+    emptyToNull(athlete.team_id),
+    athlete.first_name,
+    athlete.last_name,
+    emptyToNull(athlete.dob),
+    emptyToNull(athlete.gender),
+    emptyToNull(athlete.age_category),
+    bib,
+  ];
+}
+
 async function insertAthlete(db: QueryHandle, meetingId: number, athlete: AthleteInput, bib: Bib): Promise<number> {
-  const result = await db.execute(
-    `INSERT INTO athletes (meeting_id, team_id, first_name, last_name, dob, gender, age_category, bib_number)
-      VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-    [
-      meetingId,
-      emptyToNull(athlete.team_id),
-      athlete.first_name,
-      athlete.last_name,
-      emptyToNull(athlete.dob),
-      emptyToNull(athlete.gender),
-      emptyToNull(athlete.age_category),
-      bib,
-    ],
-  );
-  return newRowId(result);
+  return newRowId(await db.execute(INSERT_ATHLETE, athleteValues(meetingId, athlete, bib)));
 }
 
 type Bib = NonNullable<AthleteInput['bib_number']>;
@@ -75,12 +77,15 @@ export async function createAthlete(meetingId: number, athlete: AthleteInput): P
 }
 
 /**
- * Creates many athletes of one meeting in turn with the bibs that createAthlete would give them,
- * reading the meeting's next bib once rather than before every athlete: the numbering then
- * follows the bibs this run stores. Another machine adding athletes to the meeting meanwhile is
- * the same race that createAthlete has between its read and its insert.
+ * Creates many athletes of one meeting with the bibs that createAthlete would give them, reading
+ * the meeting's next bib once rather than before every athlete: the numbering follows the bibs
+ * this run queues. Queued athletes are stored together by `store`, in one transaction on this
+ * machine's file. Another machine adding athletes to the meeting meanwhile is the same race that
+ * createAthlete has between its read and its insert.
  */
 export class AthleteBatch {
+  #queued: BatchStatement[] = [];
+
   private constructor(
     private readonly meetingId: number,
     private nextBib: number,
@@ -90,13 +95,28 @@ export class AthleteBatch {
     return new AthleteBatch(meetingId, await readNextBib(await getDb(), meetingId));
   }
 
-  /** The new athlete's id; rejects as createAthlete does, leaving the numbering as it was. */
-  async create(athlete: AthleteInput): Promise<number> {
+  get size(): number {
+    return this.#queued.length;
+  }
+
+  /**
+   * Queues the athlete with its bib. The numbering moves on as if it were stored: one refused
+   * for its bib wore one that the meeting has already, so the next number is the same either way.
+   */
+  add(athlete: AthleteInput): void {
     const bib = bibFor(athlete, this.nextBib);
-    const id = await insertAthlete(await getDb(), this.meetingId, athlete, bib);
+    this.#queued.push({ sql: INSERT_ATHLETE, params: athleteValues(this.meetingId, athlete, bib) });
     const stored = Number(bib);
     if (Number.isSafeInteger(stored)) this.nextBib = Math.max(this.nextBib, stored + 1);
-    return id;
+  }
+
+  /** Stores what is queued: per athlete in queue order its new id, or the error that refused it. */
+  async store(): Promise<(number | Error)[]> {
+    const statements = this.#queued;
+    this.#queued = [];
+    if (statements.length === 0) return [];
+    const answers = await (await getDb()).executeBatch(statements);
+    return answers.map((answer) => (answer instanceof Error ? answer : newRowId(answer)));
   }
 }
 

@@ -120,25 +120,67 @@ describe('getDb on the local route', () => {
     expect(loadsAfterFailure).toBe(1);
   });
 
+  it('refuses a file whose header or schema cannot be read before the set-up writes anything, and names the file', async () => {
+    const file = '/config/org.brackenfold.vexo/vexo.db';
+    native.answers['plugin:sql|select'] = (args) => {
+      if (args.query === 'SELECT count(*) AS n FROM sqlite_schema') throw new Error('file is not a database');
+      if (args.query === 'PRAGMA database_list') return [{ seq: 0, name: 'main', file }];
+      return [];
+    };
+    const failure = await getDb().catch((error: unknown) => error);
+    expect(failure).toEqual(new DatabaseFileError('file is not a database', file, true));
+    expect(callsTo('plugin:sql|execute')).toEqual([]);
+    expect(callsTo('plugin:sql|select').map((call) => call.args.query)).not.toContain('PRAGMA quick_check(1)');
+  });
+
   it.each([
     ['answers a problem', () => [{ quick_check: '*** in database main ***\nPage 3: btreeInitPage() returns error code 11' }]],
     [
       'fails',
       () => {
-        throw new Error('file is not a database');
+        throw new Error('database disk image is malformed');
       },
     ],
-  ])('writes nothing into a file whose check %s, and names the file', async (_, check) => {
+  ])('reads the whole file after the first statements, and lets no write in when that check %s', async (_, check) => {
     const file = '/config/org.brackenfold.vexo/vexo.db';
     native.answers['plugin:sql|select'] = (args) => {
       if (args.query === 'PRAGMA quick_check(1)') return check();
       if (args.query === 'PRAGMA database_list') return [{ seq: 0, name: 'main', file }];
       return [];
     };
-    const failure = await getDb().catch((error: unknown) => error);
-    expect(failure).toBeInstanceOf(DatabaseFileError);
-    expect(failure).toMatchObject({ file, damaged: true, message: expect.stringMatching(/^(\*\*\* in database main|file is not a database)/) });
-    expect(callsTo('plugin:sql|execute')).toEqual([]);
+    const { fileProblemFound } = await import('./db');
+    const found: unknown[] = [];
+    fileProblemFound.subscribe((problem) => found.push(problem));
+    const db = await getDb();
+    const executesOfSetUp = callsTo('plugin:sql|execute').length;
+    // The first screen's statements, sent as soon as it has the handle.
+    const [meetings, write] = await Promise.allSettled([
+      db.select('SELECT * FROM meetings'),
+      db.execute('INSERT INTO meetings (name) VALUES (?)', ['x']),
+    ]);
+    expect(meetings.status).toBe('fulfilled');
+    const queries = callsTo('plugin:sql|select').map((call) => call.args.query);
+    expect(queries.indexOf('SELECT * FROM meetings')).toBeLessThan(queries.indexOf('PRAGMA quick_check(1)'));
+
+    expect(write.status).toBe('rejected');
+    const problem = (write as PromiseRejectedResult).reason;
+    expect(problem).toBeInstanceOf(DatabaseFileError);
+    expect(problem).toMatchObject({
+      file,
+      damaged: true,
+      untouched: false,
+      message: expect.stringMatching(/^(\*\*\* in database main|database disk image is malformed)/),
+    });
+    expect(found).toEqual([null, problem]);
+    await expect(db.executeBatch([{ sql: 'DELETE FROM meetings' }])).rejects.toBe(problem);
+    expect(callsTo('plugin:sql|execute')).toHaveLength(executesOfSetUp);
+  });
+
+  it('lets writes through once the whole file is found sound', async () => {
+    native.answers['plugin:sql|select'] = (args) => (args.query === 'PRAGMA quick_check(1)' ? [{ quick_check: 'ok' }] : []);
+    native.answers['plugin:sql|execute'] = () => [1, 5];
+    const db = await getDb();
+    await expect(db.execute('INSERT INTO meetings (name) VALUES (?)', ['x'])).resolves.toEqual({ lastInsertId: 5, rowsAffected: 1 });
   });
 
   it('takes the route from the native status before its first statement', async () => {
@@ -254,6 +296,32 @@ describe('WorkstationDB', () => {
     const sql = 'SELECT * FROM meetingz';
     await expect(kind === 'select' ? db.select(sql) : db.execute(sql)).rejects.toThrow(new Error(text));
     expect(errorLog.mock.calls).toEqual([[`[WorkstationDB] ${label} error:`, text, sql]]);
+  });
+
+  it('forwards a batch as one statement after another; a refused one leaves the rest, a failed forwarding sends no more', async () => {
+    const answers: unknown[] = [
+      { success: true, rowsAffected: 1, lastInsertId: 7 },
+      { success: false, error: 'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number' },
+      { success: true, rowsAffected: 1, lastInsertId: 8 },
+      new Error('Lost the connection to the host'),
+    ];
+    native.answers.proxy_query_to_host = () => {
+      const answer = answers.shift();
+      if (answer instanceof Error) throw answer;
+      return answer;
+    };
+    const statements = [1, 2, 3, 4, 5].map((bib) => ({ sql: 'INSERT INTO athletes (bib_number) VALUES (?)', params: [bib] }));
+    const results = await db.executeBatch(statements);
+    expect(results.map((r) => (r instanceof Error ? r.message : r))).toEqual([
+      { lastInsertId: 7, rowsAffected: 1 },
+      'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number',
+      { lastInsertId: 8, rowsAffected: 1 },
+      'Lost the connection to the host',
+      'Lost the connection to the host',
+    ]);
+    expect(callsTo('proxy_query_to_host').map((call) => call.args)).toEqual(
+      [1, 2, 3, 4].map((bib) => ({ query: { sql: 'INSERT INTO athletes (bib_number) VALUES (?)', params: [bib], kind: 'execute' } })),
+    );
   });
 
   it("fails with the command's own text when the command fails", async () => {

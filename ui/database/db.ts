@@ -1,4 +1,4 @@
-import { get } from 'svelte/store';
+import { get, writable } from 'svelte/store';
 import { refreshNetworkStatus } from '../network/refresh-network-status';
 import { errorText, invoke } from '../platform/invoke';
 import { MEETING_DATABASE } from '../platform/native-contract';
@@ -83,18 +83,26 @@ async function setUpLocal(): Promise<QueryHandle> {
   try {
     localConnection ??= await invoke('plugin:sql|load', { db: MEETING_DATABASE });
     handle = new LocalDb(localConnection);
-    await checkFile(handle);
+    await checkHeaderAndSchema(handle);
     await initSchema(handle);
   } catch (error) {
-    const text = errorText(error);
-    const damaged = error instanceof FileCheckVerdict || DAMAGED_FILE_TEXTS.includes(text);
-    throw new DatabaseFileError(text, handle && (await filePath(handle)), damaged);
+    throw await fileError(error, handle, true);
   }
   localHandle = handle;
   // The route may have moved to the proxy while the initialisation ran.
   if (currentRoute === 'local') cachedHandle = handle;
+  handle.holdWritesUntil(checkWholeFileSoon(handle));
   return handle;
 }
+
+async function fileError(error: unknown, handle: LocalDb | null, untouched: boolean): Promise<DatabaseFileError> {
+  const text = errorText(error);
+  const damaged = error instanceof FileCheckVerdict || DAMAGED_FILE_TEXTS.includes(text);
+  return new DatabaseFileError(text, handle && (await filePath(handle)), damaged, untouched);
+}
+
+/** A damage that the check of the whole file found once the first screen was shown. */
+export const fileProblemFound = writable<DatabaseFileError | null>(null);
 
 /**
  * The failure as the local file's own error: the set-up's refusal as it stands, or a statement's
@@ -107,11 +115,30 @@ export async function fileErrorOf(error: unknown): Promise<DatabaseFileError | n
   return new DatabaseFileError(text, await filePath(localHandle), true, false);
 }
 
-// The schema set-up writes: a damaged file is refused before it, so nothing is written into it.
-async function checkFile(handle: LocalDb): Promise<void> {
-  const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
-  const problem = verdict.find((row) => row.quick_check !== 'ok');
-  if (problem) throw new FileCheckVerdict(problem.quick_check);
+// Before the first screen, only what every start reads whatever the file's size: its header and
+// its schema. A file that is no database, or whose schema is damaged, is refused here.
+async function checkHeaderAndSchema(handle: LocalDb): Promise<void> {
+  await handle.select('SELECT count(*) AS n FROM sqlite_schema');
+}
+
+/**
+ * Every page of the file, read once the first screen's own statements are on their way (the
+ * bridge runs a database's statements in arrival order). No write reaches the file before the
+ * verdict; a damaged file then refuses every write and is named on the screen.
+ */
+async function checkWholeFileSoon(handle: LocalDb): Promise<void> {
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  try {
+    const verdict = await handle.select<{ quick_check: string }>('PRAGMA quick_check(1)');
+    const problem = verdict.find((row) => row.quick_check !== 'ok');
+    if (problem) throw new FileCheckVerdict(problem.quick_check);
+  } catch (error) {
+    // The schema set-up ran before this check: say nothing of what was written.
+    const problem = await fileError(error, handle, false);
+    if (!problem.damaged) return;
+    fileProblemFound.set(problem);
+    throw problem;
+  }
 }
 
 // SQLite names the file even when it cannot read it.

@@ -11,6 +11,14 @@ export async function allocateAthlete(raceId: number, athleteId: number): Promis
   await db.execute(INSERT_ENTRY, [raceId, athleteId]);
 }
 
+/** Entries stored together, as one batch: per pair in order nothing, or the error that refused it. */
+export async function allocateAthletes(pairs: readonly { raceId: number; athleteId: number }[]): Promise<(Error | null)[]> {
+  if (pairs.length === 0) return [];
+  const db = await getDb();
+  const answers = await db.executeBatch(pairs.map(({ raceId, athleteId }) => ({ sql: INSERT_ENTRY, params: [raceId, athleteId] })));
+  return answers.map((answer) => (answer instanceof Error ? answer : null));
+}
+
 /** allocateAthlete's statement, under the name of an entry made by hand; no screen calls it yet. */
 export async function addRaceEntry(raceId: number, athleteId: number): Promise<void> {
   const db = await getDb();

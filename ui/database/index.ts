@@ -1,4 +1,4 @@
-export { databaseInUse, fileErrorOf, getDb } from './db';
+export { databaseInUse, fileErrorOf, fileProblemFound, getDb } from './db';
 export { networkStatus, type NetworkMode, type NetworkStatus } from './network-status';
 export { WorkstationDB } from './workstation-db';
 export { readScanJournal, writeScanJournal } from './scan-journal';
@@ -18,6 +18,7 @@ export { getRaces, getRace, createRace, updateRace, setRaceStatus, deleteRace } 
 export { ChangedElsewhereError } from './row-update';
 export {
   allocateAthlete,
+  allocateAthletes,
   deallocateAthleteFromMeeting,
   getAllAthleteRacesForMeeting,
   getRaceEntries,

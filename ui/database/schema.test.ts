@@ -16,6 +16,9 @@ function recordingHandle(fails: (sql: string) => string | null): QueryHandle & {
       if (failure) throw new Error(failure);
       return { lastInsertId: 0, rowsAffected: 0 };
     },
+    async executeBatch() {
+      throw new Error('the schema is set up one statement at a time');
+    },
   };
 }
 

@@ -77,7 +77,7 @@ describe('bib numbering', () => {
     expect(await bibs(meetingId)).toEqual({ Ada: 5 });
   });
 
-  it('gives a batch the bibs that one createAthlete after another gives, refused athletes included', async () => {
+  it('gives a batch stored at once the bibs that one createAthlete after another gives, refused athletes included', async () => {
     const records = [
       athlete('Blank', 'A'),
       athlete('Twenty', 'B', { bib_number: '20' }),
@@ -90,9 +90,21 @@ describe('bib numbering', () => {
     for (const create of ['one by one', 'batch']) {
       const meetingId = await freshMeeting();
       await addAthletes(meetingId, [athlete('Old', 'Hand', { bib_number: 3 })]);
-      const batch = await AthleteBatch.start(meetingId);
-      for (const record of records) {
-        await (create === 'batch' ? batch.create(record) : createAthlete(meetingId, record)).catch(() => null);
+      if (create === 'batch') {
+        const batch = await AthleteBatch.start(meetingId);
+        for (const record of records) batch.add(record);
+        const answers = await batch.store();
+        expect(answers.map((answer) => (answer instanceof Error ? answer.message : typeof answer))).toEqual([
+          'number',
+          'number',
+          'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number',
+          'number',
+          'UNIQUE constraint failed: athletes.meeting_id, athletes.bib_number',
+          'number',
+        ]);
+        expect(batch.size).toBe(0);
+      } else {
+        for (const record of records) await createAthlete(meetingId, record).catch(() => null);
       }
       stored.push(await bibs(meetingId));
     }

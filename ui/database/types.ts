@@ -186,8 +186,22 @@ export interface ExecuteResult {
   rowsAffected: number;
 }
 
-/** What `getDb` hands out: one statement at a time, each committing on its own. */
+export interface BatchStatement {
+  sql: string;
+  params?: readonly unknown[];
+}
+
+/** A statement's own answer in a batch, or the error that refused it alone. */
+export type BatchAnswer = ExecuteResult | Error;
+
+/** What `getDb` hands out: one statement at a time, each committing on its own, or a batch. */
 export interface QueryHandle {
   select<R = Record<string, unknown>>(sql: string, params?: readonly unknown[]): Promise<R[]>;
   execute(sql: string, params?: readonly unknown[]): Promise<ExecuteResult>;
+  /**
+   * Statements in order, one answer each. On this machine's file they run whole in one
+   * transaction, committed once, with nothing of another screen between them; forwarded to a
+   * host each stays its own statement.
+   */
+  executeBatch(statements: readonly BatchStatement[]): Promise<BatchAnswer[]>;
 }

@@ -117,8 +117,9 @@ describe('label sheets of 136 athletes with long names, printed by Chromium and 
     async (name, spec) => {
       expect(checkLabelSpecFit(spec)).toEqual([]);
       const page = await context.newPage();
+      // The sheet is laid out for print only.
+      await page.emulateMedia({ media: 'print' });
       await page.setContent(buildLabelsHtml({ name: 'Winter League' }, athletes, 'alpha', races, spec), { waitUntil: 'load' });
-      await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
 
       const measured: Measured[] = await page.$$eval('.label:not(.label-empty)', (labels) =>
         labels.map((label) => {
@@ -136,10 +137,12 @@ describe('label sheets of 136 athletes with long names, printed by Chromium and 
           const outer = box(label);
           const bib = label.querySelector('.bib-num')!;
           const b = box(bib);
-          const bars = [...label.querySelectorAll('svg.barcode-svg rect')].map(box);
-          const module = Math.min(...bars.map((bar) => bar.width));
-          const barsLeft = Math.min(...bars.map((bar) => bar.left));
-          const barsRight = Math.max(...bars.map((bar) => bar.right));
+          // One path draws the bars, in units of half a module.
+          const path = label.querySelector('svg.barcode-svg path') as SVGPathElement;
+          const bars = box(path);
+          const module = (2 * bars.width) / path.getBBox().width;
+          const barsLeft = bars.left;
+          const barsRight = bars.right;
           const border = parseFloat(getComputedStyle(label).borderRightWidth);
           const names = [...label.querySelectorAll('.team-name, .athlete-name')];
           return {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LabelSpec } from '../database/label-spec';
 import type { LabelAthlete, PrintRace } from './document-rows';
+import { barcodeSvg } from './label-barcode';
 import { buildLabelsHtml, labelPageCount } from './labels-html';
 
 const SPEC: LabelSpec = {
@@ -42,7 +43,8 @@ describe('buildLabelsHtml', () => {
         '<span class="team-name">Team 1</span></div><div class="athlete-name">Smith, Anna</div>' +
         '<div class="label-mid"><div class="label-left"><div class="bib-label">Team&nbsp;&nbsp; Athlete</div>' +
         '<div class="bib-num">000042</div><div class="cat-dist">Girls · U13 · 2.5km</div><div class="dob">2012/04/03</div></div>' +
-        '<div class="barcode-wrap"><svg class="barcode-svg" data-bib="000042"></svg></div></div></div></div>',
+        '<div class="barcode-wrap"><svg class="barcode-svg" data-bib="000042" viewBox="0 0 176 80" preserveAspectRatio="xMidYMid meet">' +
+        '<path d="M20 0h4v80h-4zM26 0h2v80h-2z',
     );
   });
 
@@ -100,18 +102,40 @@ describe('buildLabelsHtml', () => {
       races,
       spec,
     );
-    expect(html).not.toContain('body{display:none');
+    expect(html).not.toContain('96mm}body');
     expect(html).not.toContain('<i>');
     expect(html).toContain('<title>Labels — &lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</title>');
     expect(html).toContain('<span class="team-code">&lt;i&gt;&quot;x&quot;&amp;y&lt;/i&gt;</span>');
   });
 
-  it('carries its renderer inline and prints itself 600 ms after drawing', () => {
-    const html = buildLabelsHtml({ name: 'M' }, [athlete(1, 1)], 'team', races, SPEC);
+  it('carries its barcodes drawn, one path each, and prints itself 600 ms after loading', () => {
+    const html = buildLabelsHtml({ name: 'M' }, [athlete(1, 1), athlete(2, 1)], 'team', races, SPEC);
     expect(html).not.toMatch(/<script[^>]*\ssrc=/);
-    expect(html.match(/<\/script>/g)).toHaveLength(2);
-    expect(html).toContain('JsBarcode v3.12.3');
-    expect(html).toMatch(/format: 'CODE128', width: 2, height: 80, margin: 0, marginLeft: 20, marginRight: 20,\s+displayValue: false/);
+    expect(html.match(/<\/script>/g)).toHaveLength(1);
+    expect(html.match(/<path d="/g)).toHaveLength(2);
+    expect(html).not.toContain('<rect');
     expect(html).toContain('setTimeout(function () { window.print(); }, 600);');
+    // Laid out for print only, so the hidden frame costs the window nothing before it prints.
+    expect(html).toContain('@media screen{body{display:none}}');
+  });
+});
+
+describe('barcodeSvg', () => {
+  it.each([
+    // Bars only, between quiet zones of 10 modules of 2 units: the width is the symbol's.
+    ['000042', 68],
+    ['123456', 68],
+    ['1234567', 90],
+  ])('draws %s as %i modules of bars within its quiet zones', (text, modules) => {
+    const svg = barcodeSvg(text);
+    expect(svg).toContain(`viewBox="0 0 ${modules * 2 + 40} 80"`);
+    const bars = [...svg.matchAll(/M(\d+) 0h(\d+)v80h-\2z/g)].map((m) => [Number(m[1]), Number(m[2])]);
+    expect(bars[0][0]).toBe(20);
+    const [lastStart, lastWidth] = bars.at(-1)!;
+    expect(lastStart + lastWidth).toBe(20 + modules * 2);
+  });
+
+  it('leaves the area empty for a text CODE128 cannot carry', () => {
+    expect(barcodeSvg('Ω')).toBe('<svg class="barcode-svg" data-bib="Ω"></svg>');
   });
 });

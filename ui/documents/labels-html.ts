@@ -3,7 +3,8 @@ import type { LabelAthlete, PrintMeeting, PrintRace } from './document-rows';
 import { mm } from './css-length';
 import { escapeHtml } from './escape-html';
 import { htmlPage } from './html-page';
-import { labelBarcodeScript } from './label-barcode-script';
+import { barcodeSvg } from './label-barcode';
+import { labelPrintScript } from './label-print-script';
 import { paginateLabels, type LabelPage, type LabelSortOrder } from './label-pages';
 import { linesThatFit, SMALL_LINE_HEIGHT, type LabelLine } from './label-fit';
 import { bibText, categoryLine, dobText } from './label-text';
@@ -14,6 +15,8 @@ function labelStyle(spec: LabelSpec): string {
     '@page{size:A4 portrait;margin:0}' +
     '*{box-sizing:border-box;margin:0;padding:0}' +
     'body{font-family:Arial,sans-serif;background:#fff}' +
+    // Only ever printed: in its hidden frame on screen, thousands of labels are not laid out at all.
+    '@media screen{body{display:none}}' +
     // A sheet's height in CSS pixels has a fraction that WebKit's printed page does not: a page
     // 297 mm high spills a sliver onto a blank page of its own, so it stays one pixel short.
     `.label-page{width:210mm;height:calc(297mm - 1px);padding:${padding};display:grid;` +
@@ -57,7 +60,7 @@ function label(athlete: LabelAthlete, races: readonly PrintRace[], lines: Readon
     line('category', `<div class="cat-dist">${escapeHtml(categoryLine(athlete, races))}</div>`) +
     line('dob', `<div class="dob">${escapeHtml(dobText(athlete.dob))}</div>`) +
     '</div>' +
-    `<div class="barcode-wrap"><svg class="barcode-svg" data-bib="${bib}"></svg></div>` +
+    `<div class="barcode-wrap">${barcodeSvg(bibText(athlete.bib_number))}</div>` +
     '</div></div>'
   );
 }
@@ -72,7 +75,7 @@ const labelPages = <A extends Pick<LabelAthlete, 'team_id'>>(athletes: readonly 
 export const labelPageCount = (athletes: readonly Pick<LabelAthlete, 'team_id'>[], sortOrder: LabelSortOrder, spec: LabelSpec): number =>
   labelPages(athletes, sortOrder, spec).length;
 
-/** An A4 sheet of bib labels with CODE128 barcodes; the document prints itself once drawn. */
+/** An A4 sheet of bib labels with CODE128 barcodes; the document prints itself once loaded. */
 export function buildLabelsHtml(
   meeting: Pick<PrintMeeting, 'name'>,
   athletes: readonly LabelAthlete[],
@@ -85,6 +88,6 @@ export function buildLabelsHtml(
   return htmlPage(
     `Labels — ${meeting.name}`,
     labelStyle(spec),
-    pages.map((cells) => page(cells, racesInPrintOrder, lines)).join('') + labelBarcodeScript(),
+    pages.map((cells) => page(cells, racesInPrintOrder, lines)).join('') + labelPrintScript(),
   );
 }

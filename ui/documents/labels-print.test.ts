@@ -81,9 +81,12 @@ function pdfPages(pdf: string): { count: number; allA4: boolean } {
 describe('label document printed by Chromium', () => {
   it('draws a barcode per label that a real decoder reads back as its six-digit bib', async () => {
     const { page, requests } = await open(buildLabelsHtml({ name: 'Winter League' }, athletes, 'team', races, SPEC));
-    await page.waitForFunction(() => document.querySelectorAll('svg.barcode-svg rect').length > 0);
     const drawn = await page.$$eval('svg.barcode-svg', (svgs) =>
-      svgs.map((svg) => [svg.getAttribute('data-bib'), svg.querySelectorAll('rect').length, svg.querySelector('text')]),
+      svgs.map((svg) => [
+        svg.getAttribute('data-bib'),
+        svg.querySelector('path')!.getAttribute('d')!.split('M').length - 1,
+        svg.querySelector('text'),
+      ]),
     );
     expect(drawn.map(([bib]) => bib)).toEqual(['000007', '000042', '000135', '001000', '002001', '099999', '123456', '000005']);
     expect(drawn.every(([, bars, text]) => (bars as number) > 10 && text === null)).toBe(true);
@@ -186,14 +189,14 @@ describe('every line a label prints lies inside the label', () => {
 });
 
 describe('label document printing itself', () => {
-  it('calls print on its own window 600 ms after its barcodes are drawn', async () => {
+  it('calls print on its own window 600 ms after it has loaded, its barcodes drawn', async () => {
     const page = await browser.newPage();
     await page.addInitScript(() => {
       const w = window as unknown as Record<string, unknown>;
       window.addEventListener('load', () => (w.loadedAt = performance.now()));
       window.print = () => {
         w.printedAt = performance.now();
-        w.barsAtPrint = document.querySelectorAll('svg.barcode-svg rect').length;
+        w.barsAtPrint = document.querySelectorAll('svg.barcode-svg path').length;
       };
     });
     const url = 'http://labels.invalid/labels.html';
@@ -209,7 +212,7 @@ describe('label document printing itself', () => {
       return { loadedAt: w.loadedAt, printedAt: w.printedAt, barsAtPrint: w.barsAtPrint };
     });
     await page.close();
-    expect(barsAtPrint).toBeGreaterThan(20);
+    expect(barsAtPrint).toBe(2);
     expect(printedAt - loadedAt).toBeGreaterThanOrEqual(595);
   }, 30_000);
 });

@@ -57,6 +57,8 @@ export const NATIVE_CONTRACT = {
   'plugin:sql|select': call<Statement, Record<string, unknown>[]>(),
   // [rows affected, last insert id]
   'plugin:sql|execute': call<Statement, [number, number]>(),
+  // One entry per statement, in order: [rows affected, last insert id], or the text of its failure.
+  'plugin:sql|execute_batch': call<{ db: string; statements: { query: string; values: unknown[] }[] }, ([number, number] | string)[]>(),
   // The picked path, the picked paths when `multiple`, or null when the user chose none.
   'plugin:dialog|open': call<{ multiple?: boolean; filters?: FileFilter[] }, string | string[] | null>(),
   'plugin:fs|read_file': call<{ path: string }, number[]>(),

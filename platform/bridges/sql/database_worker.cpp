@@ -21,14 +21,18 @@ DatabaseWorker::~DatabaseWorker() {
   thread_.join();
 }
 
-void DatabaseWorker::load(Reply reply) { submit({Kind::Load, {}, nullptr, std::move(reply)}); }
+void DatabaseWorker::load(Reply reply) { submit({Kind::Load, {}, nullptr, {}, std::move(reply)}); }
 
 void DatabaseWorker::execute(std::string query, Json values, Reply reply) {
-  submit({Kind::Execute, std::move(query), std::move(values), std::move(reply)});
+  submit({Kind::Execute, std::move(query), std::move(values), {}, std::move(reply)});
+}
+
+void DatabaseWorker::execute_batch(std::vector<BatchStatement> statements, Reply reply) {
+  submit({Kind::Batch, {}, nullptr, std::move(statements), std::move(reply)});
 }
 
 void DatabaseWorker::select(std::string query, Json values, Reply reply) {
-  submit({Kind::Select, std::move(query), std::move(values), std::move(reply)});
+  submit({Kind::Select, std::move(query), std::move(values), {}, std::move(reply)});
 }
 
 void DatabaseWorker::submit(Request request) {
@@ -65,6 +69,7 @@ Json DatabaseWorker::perform(Request& request) {
     ExecuteResult result = sqlite_.execute(request.query, request.values);
     return Json::array({result.rows_affected, result.last_insert_id});
   }
+  if (request.kind == Kind::Batch) return sqlite_.execute_batch(request.statements);
   return sqlite_.select(request.query, request.values);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/bridges/sql/sqlite_connection.hpp"
 #include "platform/shell/reply.hpp"
@@ -26,15 +27,18 @@ class DatabaseWorker {
   void load(Reply reply);
   // Answers [rows changed, last inserted row id].
   void execute(std::string query, Json values, Reply reply);
+  // Answers one entry per statement, as SqliteConnection::execute_batch does.
+  void execute_batch(std::vector<BatchStatement> statements, Reply reply);
   // Answers the list of row objects.
   void select(std::string query, Json values, Reply reply);
 
  private:
-  enum class Kind { Load, Execute, Select };
+  enum class Kind { Load, Execute, Batch, Select };
   struct Request {
     Kind kind = Kind::Load;
     std::string query;
     Json values;
+    std::vector<BatchStatement> statements;
     Reply reply;
   };
 

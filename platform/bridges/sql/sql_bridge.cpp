@@ -36,6 +36,28 @@ Json values_argument(const CommandArgs& args, Json& call_args) {
   return std::move(*it);
 }
 
+// The batch's statements: a list of {query, values}, each read as execute reads its own.
+std::vector<BatchStatement> batch_argument(const CommandArgs& args) {
+  const Json& list = args.value("statements");
+  if (!list.is_array())
+    args.invalid("statements", fmt::format("invalid type: {}, expected a sequence", describe_json_value(list)));
+  std::vector<BatchStatement> statements;
+  statements.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& entry = list[i];
+    auto query = entry.is_object() ? entry.find("query") : entry.end();
+    if (!entry.is_object() || query == entry.end() || !query->is_string())
+      args.invalid("statements", fmt::format("entry {} is not a statement with a query text", i));
+    auto values = entry.find("values");
+    if (values != entry.end() && !values->is_null() && !values->is_array())
+      args.invalid("statements", fmt::format("entry {}: values: invalid type: {}, expected a sequence", i,
+                                             describe_json_value(*values)));
+    statements.push_back(
+        {query->get<std::string>(), values == entry.end() || values->is_null() ? Json::array() : *values});
+  }
+  return statements;
+}
+
 class SqlBridge final : public Bridge {
  public:
   std::string_view name() const override { return "sql"; }
@@ -52,6 +74,8 @@ class SqlBridge final : public Bridge {
       load(db, std::move(call.reply));
     } else if (operation == "execute" || operation == "select") {
       run_statement(operation, call);
+    } else if (operation == "execute_batch") {
+      run_batch(call);
     } else if (operation == "close") {
       close(call);
     } else {
@@ -136,6 +160,17 @@ class SqlBridge final : public Bridge {
     if (it == databases_.end()) return call.reply.reject(not_loaded(db));
     if (operation == "select") it->second->select(std::move(query), std::move(values), std::move(call.reply));
     else it->second->execute(std::move(query), std::move(values), std::move(call.reply));
+  }
+
+  void run_batch(Invocation& call) {
+    CommandArgs args("execute_batch", call.args);
+    std::string db = args.text("db");
+    std::vector<BatchStatement> statements = batch_argument(args);
+
+    std::lock_guard lock(mutex_);
+    auto it = databases_.find(db);
+    if (it == databases_.end()) return call.reply.reject(not_loaded(db));
+    it->second->execute_batch(std::move(statements), std::move(call.reply));
   }
 
   // Without `db`, closes every database. The workers finish what is queued on the blocking pool,

@@ -25,7 +25,7 @@ async function labelPages(page: Page, html: string): Promise<(PrintedLabel | nul
               name: text(cell, '.athlete-name'),
               bib: text(cell, '.bib-num'),
               barcode: cell.querySelector('svg.barcode-svg')!.getAttribute('data-bib'),
-              bars: cell.querySelectorAll('svg.barcode-svg rect').length,
+              bars: (cell.querySelector('svg.barcode-svg path')?.getAttribute('d') ?? '').split('M').length - 1,
               cat: text(cell, '.cat-dist'),
               dob: text(cell, '.dob'),
             },
@@ -58,7 +58,7 @@ test.describe('labels', () => {
       ['Botha, Nia', 'Hart, Sol'],
     ]);
     const evans = pages[0][2]!;
-    // The label document drew its own barcodes before it printed itself.
+    // The label document carries its barcodes drawn.
     expect(evans).toMatchObject({ code: 'ALP', team: 'Alpha Club', bib: '000042', barcode: '000042', cat: 'Girls · U13 · 2.5km' });
     expect(evans.bars).toBeGreaterThan(10);
     expect(pages[2][1]).toMatchObject({ code: '', team: '', bib: '000008', cat: 'Boys · U15 · 4km' });
@@ -70,6 +70,39 @@ test.describe('labels', () => {
     expect(names(await labelPages(page, (await printedDocuments(page))[1]))).toEqual([
       ['Adams, Ama', 'Botha, Nia', 'Cole, Zac', 'Dube, Lia', 'Evans, Ann', 'Fox, Eve', 'Gray, Kim', 'Hart, Sol'],
     ]);
+  });
+
+  test('a second click while the labels are on their way to the print dialog starts no second print, and the frame goes once printed', async ({
+    readyPage: page,
+    vexo,
+  }) => {
+    // A print that takes its time and then says it is done, as a print dialog does.
+    await page.addInitScript(() => {
+      if (window === window.top) {
+        window.__printed = [];
+        return;
+      }
+      window.print = () => {
+        const end = performance.now() + 300;
+        while (performance.now() < end);
+        window.top!.__printed!.push(document.title);
+        dispatchEvent(new Event('afterprint'));
+      };
+    });
+    const { meetingId } = await seedCentre(vexo);
+    await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
+    const print = page.getByRole('button', { name: '🖨 Print Labels' });
+    await print.click();
+    await expect(print).toBeDisabled();
+    await print.dispatchEvent('click');
+    await expect.poll(() => printedDocuments(page)).toHaveLength(1);
+    await expect(print).toBeEnabled();
+    // Released when printed, not a minute later.
+    await expect.poll(() => printFrames(page)).toBe(0);
+    expect(await printedDocuments(page)).toHaveLength(1);
+
+    await print.click();
+    await expect.poll(() => printedDocuments(page)).toHaveLength(2);
   });
 
   test('a team filter narrows the labels and the athlete list, and "✕ Clear" lifts it', async ({ readyPage: page, vexo }) => {

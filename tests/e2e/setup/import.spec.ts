@@ -45,8 +45,8 @@ for (const name of ['athletes-bom.csv', 'athletes.tsv', 'athletes-crlf.csv', 'at
     await expect(wizard(page).getByRole('navigation', { name: 'Import steps' })).toHaveText('1. Map columns›2. Preview');
     await expect(wizard(page).getByRole('note')).toHaveText('Teams to be created: Riverside AC', { useInnerText: true });
     const previewRows = wizard(page).getByRole('row');
-    await expect(previewRows.nth(2)).toContainText('JohnSmith, Jr.102U15Hillcrest Harriers✓');
-    await expect(previewRows.nth(3)).toContainText('Thabo TJDlamini103U13★ Riverside AC✓');
+    await expect(previewRows.nth(2).getByRole('cell')).toHaveText(['2', 'John', 'Smith, Jr.', '102', 'U15', 'Hillcrest Harriers', '✓']);
+    await expect(previewRows.nth(3).getByRole('cell')).toHaveText(['3', 'Thabo TJ', 'Dlamini', '103', 'U13', '★ Riverside AC', '✓']);
     await wizard(page).getByRole('button', { name: 'Import 5 Athletes' }).click();
 
     await expect(wizard(page)).toHaveAccessibleName('Import Complete');
@@ -128,7 +128,7 @@ test('pasted rows go to a new team whose code follows its name, with the duplica
   );
   await expect(wizard(page).getByRole('alert')).toHaveText(['Row 4: Missing last nameRow 6: Missing first name']);
   await expect(wizard(page).getByTitle('Duplicate — will be skipped')).toHaveCount(2);
-  await expect(wizard(page).getByRole('row').nth(1)).toContainText('AnnLeeU13★ Westville Wolves✓');
+  await expect(wizard(page).getByRole('row').nth(1).getByRole('cell')).toHaveText(['1', 'Ann', 'Lee', '', 'U13', '★ Westville Wolves', '✓']);
 
   await wizard(page).getByRole('button', { name: 'Import 2 Athletes' }).click();
   await expect(wizard(page)).toContainText('2 athletes imported');
@@ -262,7 +262,7 @@ test('a Windows-1252 file is previewed with a warning about the characters it lo
   await chooseFile(page, 'athletes-1252.csv');
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page).getByRole('note').first()).toHaveText('⚠ 1 characters could not be read: save the file as UTF-8 CSV');
-  await expect(wizard(page).getByRole('row').nth(4)).toContainText('Zo\uFFFDNgcobo');
+  await expect(wizard(page).getByRole('row').nth(4).getByRole('cell').nth(1)).toHaveText('Zo\uFFFD');
 });
 
 test('a first line without a known column name is pointed out on the mapping step', async ({ page, vexo }) => {
@@ -288,4 +288,35 @@ test('a first line without a known column name is pointed out on the mapping ste
   await wizard(page).getByRole('button', { name: 'Next →' }).click();
   await expect(wizard(page)).toContainText('2 rows detected.');
   await expect(note).toHaveCount(0);
+});
+
+test('a preview of 1,500 rows draws the rows near its window and the rest as they are scrolled to', async ({ page, vexo }) => {
+  const meetingId = await newMeeting(page, vexo);
+  await openSetup(page, vexo, meetingId);
+  await page
+    .getByRole('complementary')
+    .getByRole('button', { name: /Import/ })
+    .click();
+  await wizard(page).getByRole('tab', { name: '📋 Paste' }).click();
+  const rows = Array.from({ length: 1500 }, (_, i) => `Runner${i}\tSurname${i}\tSchool ${i % 40}`);
+  await wizard(page)
+    .getByRole('textbox', { name: 'Pasted rows' })
+    .fill(['First Name\tLast Name\tSchool', ...rows].join('\n'));
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+  await wizard(page).getByRole('button', { name: 'Next →' }).click();
+
+  await expect(wizard(page).getByText('Ready', { exact: true }).locator('..')).toHaveText('1500Ready');
+  const table = wizard(page).getByRole('table', { name: 'Rows to import' });
+  await expect(table).toHaveAttribute('aria-rowcount', '1501');
+  await expect(table.getByRole('row').nth(1).getByRole('cell')).toHaveText(['1', 'Runner0', 'Surname0', '', '', '★ School 0', '✓']);
+  expect(await table.getByRole('row').count()).toBeLessThan(300);
+  await expect(table.getByText('Runner1499', { exact: true })).toHaveCount(0);
+
+  await table.evaluate((node) => {
+    const scroller = node.parentElement!;
+    scroller.scrollTop = scroller.scrollHeight;
+  });
+  const last = table.getByRole('row').filter({ hasText: 'Runner1499' });
+  await expect(last.getByRole('cell')).toHaveText(['1500', 'Runner1499', 'Surname1499', '', '', '★ School 19', '✓']);
+  await expect(last).toHaveAttribute('aria-rowindex', '1501');
 });

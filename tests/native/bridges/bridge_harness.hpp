@@ -76,9 +76,9 @@ class BridgeHarness {
     config_.identifier = "org.brackenfold.vexo-test";
     config_.bridge_settings = std::move(bridge_settings);
     for (const char* bridge : {"sql", "shell", "dialog", "fs"})
-      for (const char* op : {"load", "execute", "select", "close", "open", "save", "message", "ask", "confirm",
-                             "exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
-                             "read_text_file_lines_next", "write_text_file", "vacuum"})
+      for (const char* op : {"load", "execute", "execute_batch", "select", "close", "open", "save", "message", "ask",
+                             "confirm", "exists", "mkdir", "read_dir", "read_file", "read_text_file",
+                             "read_text_file_lines", "read_text_file_lines_next", "write_text_file", "vacuum"})
         grants_.push_back({"main", bridge, op});
   }
 

@@ -14,7 +14,7 @@ namespace {
 
 TEST(PermissionSetTest, GrantsEachBridgeItsOperationsForTheMainWindowOnly) {
   const std::map<std::string, int> expected_counts = {
-      {"sql", 3},   {"dialog", 5}, {"fs", 7},        {"shell", 1}, {"app", 7},     {"event", 4},   {"image", 5},
+      {"sql", 4},   {"dialog", 5}, {"fs", 7},        {"shell", 1}, {"app", 7},     {"event", 4},   {"image", 5},
       {"menu", 22}, {"path", 8},   {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 26},
   };
   std::map<std::string, int> counts;
@@ -38,6 +38,7 @@ TEST(PermissionSetTest, DecidesTheBridgeCallsTheInterfaceMakes) {
   const Case cases[] = {
       {"sql", "load", true},
       {"sql", "execute", true},
+      {"sql", "execute_batch", true},
       {"sql", "select", true},
       {"sql", "close", false},
       {"dialog", "open", true},

@@ -40,4 +40,8 @@ export class AthleteRegister<T extends AthleteIdentity = AthleteIdentity> {
     const key = AthleteRegister.#key(athlete);
     this.#met.set(key, [...(this.#met.get(key) ?? []), athlete]);
   }
+
+  clear(): void {
+    this.#met.clear();
+  }
 }

@@ -30,7 +30,8 @@ export interface WizardInputs {
 export class ImportWizard {
   tab = $state<WizardTab>('file');
   step = $state<WizardStep>('input');
-  source = $state<ParsedSource>({ headers: [], rows: [] });
+  // Replaced whole, never changed in place: thousands of rows need no deep reactivity.
+  source = $state.raw<ParsedSource>({ headers: [], rows: [] });
   fileName = $state('');
   /** Characters of the chosen file that did not decode. */
   unreadable = $state(0);

@@ -113,14 +113,14 @@ describe('runImport with a team column', () => {
     expect(await athletesByTeam(meetingId)).toEqual(['Małgorzata Παπαδόπουλος → ABCDE🦁', 'Анна Иванова → ABCDE🦁']);
   });
 
-  it('reports its progress row by row, up to every ready row', async () => {
+  it('reports its progress once a batch is stored, up to every ready row', async () => {
     const meetingId = await freshMeeting();
     await addTeam(meetingId, 'HWK');
     const seen: ImportProgress[] = [];
     await importText(meetingId, 'First,Last,Club\nAnn,Lee,HWK\nBo,Ng,\nCy,Oh,HWK\nDi,Po,HWK', {
       onProgress: (progress) => seen.push(progress),
     });
-    expect(seen).toEqual([0, 1, 2, 3].map((done) => ({ done, total: 3 })));
+    expect(seen).toEqual([0, 3].map((done) => ({ done, total: 3 })));
   });
 });
 

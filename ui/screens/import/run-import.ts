@@ -1,7 +1,7 @@
-import { allocateAthlete, AthleteBatch, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
+import { allocateAthletes, AthleteBatch, createTeam, findMatchingRace, type RaceFilters, type TeamInput } from '../../database';
 import { toastError, toastSuccess, toastWarn } from '../../frame/toasts';
 import { errorText } from '../../platform/invoke';
-import { AthleteRegister } from './athlete-register';
+import { AthleteRegister, type AthleteIdentity } from './athlete-register';
 import { columnTeamName, NEW_TEAM, type ImportTeam, type PreviewRow } from './import-preview';
 import { teamCodeFromName, teamNameKey } from '../../domain/team-code';
 
@@ -57,22 +57,19 @@ async function columnTeam(run: ImportRun, name: string, made: Map<string, number
   return id;
 }
 
-/** The new athlete's id; null when the row is left out. */
-async function importRow(row: PreviewRow, teamId: number | null, athletes: AthleteBatch): Promise<number | null> {
-  if (teamId === null) return null;
-  try {
-    return await athletes.create({
-      team_id: teamId,
-      first_name: row.first_name,
-      last_name: row.last_name,
-      dob: row.dob || null,
-      gender: row.gender || null,
-      age_category: row.age_category || null,
-      bib_number: row.bib_number,
-    });
-  } catch (error) {
-    if (isRowProblem(error)) return null;
-    throw error;
+/**
+ * Rows stored together: one batch of athletes, then one of their race entries. On this
+ * machine's file each batch is one transaction, so an import stopped midway keeps whole batches.
+ */
+const ROWS_PER_BATCH = 250;
+
+/** The database failed for this row as it would for every later one. */
+class ImportStop extends Error {
+  constructor(
+    readonly row: number,
+    readonly reason: unknown,
+  ) {
+    super(errorText(reason));
   }
 }
 
@@ -88,55 +85,105 @@ async function importRows(run: ImportRun): Promise<ImportResult> {
   run.onProgress?.({ ...progress });
   const athletes = await AthleteBatch.start(run.meetingId);
   const allocate = run.autoAllocateOnImport && run.races.length > 0;
-  // Nothing reads an allocation's answer, so the next row goes ahead while it is stored.
-  const allocations: Promise<void>[] = [];
   // An entry refused for what it holds is left out, as the organiser can make it by hand; one the
   // database could not store is counted and said, and importing the file again makes it.
   let unentered = 0;
   let entryFailure = '';
   const entryNote = () => (unentered > 0 ? `, ${unentered} of them without a race entry` : '');
-  const enter = (row: PreviewRow, athleteId: number): void => {
+  const enter = async (stored: readonly { row: PreviewRow; athleteId: number }[]): Promise<void> => {
     if (!allocate) return;
-    const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
-    if (!match?.race) return;
-    allocations.push(
-      allocateAthlete(match.race.id, athleteId).catch((error: unknown) => {
-        if (isRowProblem(error)) return;
-        unentered += 1;
-        entryFailure = errorText(error);
-      }),
-    );
+    const pairs = stored.flatMap(({ row, athleteId }) => {
+      const match = findMatchingRace({ gender: row.gender || null, age_category: row.age_category || null }, run.races);
+      return match?.race ? [{ raceId: match.race.id, athleteId }] : [];
+    });
+    let answers: (Error | null)[];
+    try {
+      answers = await allocateAthletes(pairs);
+    } catch (error) {
+      answers = pairs.map(() => (error instanceof Error ? error : new Error(String(error))));
+    }
+    for (const failure of answers) {
+      if (failure === null || isRowProblem(failure)) continue;
+      unentered += 1;
+      entryFailure = errorText(failure);
+    }
   };
   const imported = new AthleteRegister();
   let importedCount = 0;
   const made = new Map<string, number>();
+  let queued: { row: PreviewRow; identity: AthleteIdentity }[] = [];
+  const queuedRegister = new AthleteRegister();
 
-  for (const row of ready) {
-    let athleteId: number | null;
+  // `handled`: the ready rows dealt with once these are stored.
+  const storeQueued = async (handled: number): Promise<void> => {
+    const rows = queued;
+    queued = [];
+    let answers: (number | Error)[];
     try {
+      answers = await athletes.store();
+    } catch (error) {
+      throw new ImportStop(rows[0].row._row, error);
+    }
+    const stored: { row: PreviewRow; athleteId: number }[] = [];
+    let stop: ImportStop | null = null;
+    answers.forEach((answer, i) => {
+      const { row, identity } = rows[i];
+      if (typeof answer === 'number') {
+        importedCount += 1;
+        imported.add(identity);
+        stored.push({ row, athleteId: answer });
+      } else if (!isRowProblem(answer)) {
+        stop ??= new ImportStop(row._row, answer);
+      }
+    });
+    await enter(stored);
+    if (stop) throw stop;
+    progress.done = handled;
+    run.onProgress?.({ ...progress });
+  };
+
+  try {
+    for (const [index, row] of ready.entries()) {
       const columnName = columnTeamName(row.team_id);
       let teamId: number | null;
-      if (row.team_id === NEW_TEAM) teamId = stepTeam;
-      else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
-      else teamId = typeof row.team_id === 'number' ? row.team_id : null;
+      try {
+        if (row.team_id === NEW_TEAM) teamId = stepTeam;
+        else if (columnName !== null) teamId = await columnTeam(run, columnName, made);
+        else teamId = typeof row.team_id === 'number' ? row.team_id : null;
+      } catch (error) {
+        throw new ImportStop(row._row, error);
+      }
       const identity = { ...row, team: teamId };
-      athleteId = imported.has(identity) ? null : await importRow(row, teamId, athletes);
-      if (athleteId !== null) imported.add(identity);
-    } catch (error) {
-      await Promise.all(allocations);
-      const stopped = `Import stopped at row ${row._row}: ${errorText(error)} — ${importedCount} athletes were stored${entryNote()}`;
-      return { imported: importedCount, skipped: run.rows.length - importedCount, stopped };
+      // Whether a repeat is one depends on whether the row it repeats was stored.
+      if (queuedRegister.has(identity)) {
+        await storeQueued(index);
+        queuedRegister.clear();
+      }
+      if (teamId === null || imported.has(identity)) continue;
+      athletes.add({
+        team_id: teamId,
+        first_name: row.first_name,
+        last_name: row.last_name,
+        dob: row.dob || null,
+        gender: row.gender || null,
+        age_category: row.age_category || null,
+        bib_number: row.bib_number,
+      });
+      queued.push({ row, identity });
+      queuedRegister.add(identity);
+      if (queued.length >= ROWS_PER_BATCH) {
+        await storeQueued(index + 1);
+        queuedRegister.clear();
+      }
     }
-    if (athleteId !== null) {
-      importedCount += 1;
-      enter(row, athleteId);
-    }
-    progress.done += 1;
-    run.onProgress?.({ ...progress });
+    if (queued.length > 0 || progress.done < ready.length) await storeQueued(ready.length);
+  } catch (error) {
+    if (!(error instanceof ImportStop)) throw error;
+    const stopped = `Import stopped at row ${error.row}: ${error.message} — ${importedCount} athletes were stored${entryNote()}`;
+    return { imported: importedCount, skipped: run.rows.length - importedCount, stopped };
   }
   // What an import cut short stored without its race entry is entered now.
-  for (const row of run.rows) if (row.unenteredAthleteId !== null) enter(row, row.unenteredAthleteId);
-  await Promise.all(allocations);
+  await enter(run.rows.flatMap((row) => (row.unenteredAthleteId !== null ? [{ row, athleteId: row.unenteredAthleteId }] : [])));
   const result: ImportResult = { imported: importedCount, skipped: run.rows.length - importedCount };
   if (unentered > 0) result.unentered = `${unentered} imported ${unentered === 1 ? 'athlete has' : 'athletes have'} no race entry: ${entryFailure}`;
   return result;
