@@ -92,9 +92,11 @@ test.describe('labels', () => {
     const { meetingId } = await seedCentre(vexo);
     await openView(page, vexo.urlFor(`/meeting/${meetingId}/print`), '🏷 Labels');
     const print = page.getByRole('button', { name: '🖨 Print Labels' });
-    await print.click();
-    await expect(print).toBeDisabled();
-    await print.dispatchEvent('click');
+    // Two clicks in one go: the second comes while the first print is still being prepared.
+    await print.evaluate((button: HTMLButtonElement) => {
+      button.click();
+      button.click();
+    });
     await expect.poll(() => printedDocuments(page)).toHaveLength(1);
     await expect(print).toBeEnabled();
     // Released when printed, not a minute later.
