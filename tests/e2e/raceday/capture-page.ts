@@ -30,10 +30,14 @@ export const scanField = (page: Page) => page.getByPlaceholder(/^(🔍 Scan or t
 export const listRows = (page: Page) => page.getByRole('table', { name: 'Finishers' }).getByRole('rowgroup').last().getByRole('row');
 export const row = (page: Page, place: number) => listRows(page).filter({ has: page.getByRole('cell', { name: String(place), exact: true }) });
 
-/** Types into the scan field the way a keyboard-wedge scanner does: the characters, then Enter. */
+/**
+ * Types into the scan field the way a keyboard-wedge scanner does: the characters, then Enter,
+ * stamped as one burst, so that a loaded machine's slow delivery cannot split it into a person's
+ * keys and a shorter scan.
+ */
 export async function scan(page: Page, text: string): Promise<void> {
-  await scanField(page).pressSequentially(text);
-  await scanField(page).press('Enter');
+  await scanField(page).focus();
+  await scanBurst(page, text);
 }
 
 const KEY_CODES: Record<string, { code: string; keyCode: number }> = {
